@@ -5,6 +5,7 @@
 
 #include "firmware/aes_decrypt.h"
 #include "firmware/firmware_header.h"
+#include "platform/page_memory.h"
 
 namespace refloq::firmware {
 
@@ -33,7 +34,10 @@ bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
   }
   const std::size_t bodySize = stored.size() - kHeaderBlockSize;
   // The body deciphers straight into the buffer that is handed out; its
-  // few padding bytes are then cut off without a copy.
+  // few padding bytes are then cut off without a copy.  The buffer is not
+  // zeroed first (the cipher writes every byte of it), and the stored
+  // bytes are mapped in one call rather than page by page.
+  platform::PrepareForReading(stored);
   std::unique_ptr<FirmwareBytes> plain(new (std::nothrow) FirmwareBytes);
   if (!plain) return false;
   try {

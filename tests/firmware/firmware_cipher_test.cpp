@@ -83,7 +83,12 @@ TEST(AesDecryptBuffer, CountsWholeBlocksLessValidPadding) {
 }
 
 TEST(DecryptFirmwareImage, DeciphersAWholeContainerToTheExactPayload) {
-  for (std::size_t size : {1u, 15u, 16u, 17u, 4096u, 100000u}) {
+  // The last three straddle the size from which the payload buffer comes
+  // from whole pages (and is cut below it by the padding).
+  for (std::size_t size :
+       {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+        std::size_t{4096}, std::size_t{100000}, kPageBufferThreshold - 17,
+        kPageBufferThreshold - 1, kPageBufferThreshold + 17}) {
     const Bytes payload = Payload(size, static_cast<std::uint8_t>(size));
     const Bytes container = PackFirmwareContainer(payload);
     std::unique_ptr<FirmwareBytes> out;

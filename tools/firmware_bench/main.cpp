@@ -1,15 +1,20 @@
 // firmware-bench: how fast the firmware body deciphers next to what
-// `openssl speed` reports for AES-256-CBC decryption on this machine, and
-// how much memory a load of the embedded image takes at its peak.
+// `openssl speed` reports for AES-256-CBC decryption on this machine, how
+// much memory a load of the embedded image takes at its peak, and how long
+// the whole `refloq-cli firmware` process takes next to `openssl enc -d`
+// on a body of the same length.
 //
 //   build/linux-release/tools/firmware_bench/firmware-bench [--rounds N]
-//                                                           [--seconds S]
+//       [--seconds S] [--runs N] [--cli PATH]
 //
 // Linux only: the peak is the process's VmHWM, reset before the load
 // through /proc/self/clear_refs.  Throughput is bytes per second of the
 // thread's user CPU time, the divisor `openssl speed` uses by default, so
-// other work on the machine does not count against either figure.
+// other work on the machine does not count against either figure.  The
+// two processes run in pairs, in turn (which goes first alternates), and
+// their medians are compared, so load from elsewhere falls on both alike.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -23,6 +28,8 @@
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
+#include "tools/firmware_bench/openssl_body.h"
+#include "tools/firmware_bench/process_timing.h"
 
 namespace {
 
@@ -102,18 +109,120 @@ double OurSpeed(std::span<const std::uint8_t> body, FirmwareBytes& out,
   return static_cast<double>(bytes) / elapsed / 1e6;
 }
 
+// refloq-cli of the same build: ../../cli/refloq-cli from this program.
+std::string DefaultCliPath() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "refloq-cli";
+  std::string path(self, static_cast<std::size_t>(length));
+  for (int level = 0; level < 3; ++level) path.erase(path.find_last_of('/'));
+  return path + "/cli/refloq-cli";
+}
+
+struct Sample {
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  std::vector<double> peak;
+  bool Add(const refloq::bench::ProcessRun& run) {
+    wall.push_back(run.wall_seconds);
+    cpu.push_back(run.cpu_seconds);
+    peak.push_back(run.peak_mib);
+    return run.ok;
+  }
+};
+
+// `refloq-cli firmware` against `openssl enc -d` on a body of the same
+// length, and against the same piped into `openssl dgst -sha256` (what the
+// tool prints is the payload's SHA-256, so that pair does the same work):
+// `runs` rounds, the three in turn (which goes first rotates); false when a
+// run fails.
+bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
+                      std::span<const std::uint8_t> payload,
+                      const std::string& cli, int runs) {
+  using refloq::bench::Median;
+  refloq::bench::OpensslBody body;
+  if (!body.Write(payload)) {
+    std::printf("cannot write the body for openssl\n");
+    return false;
+  }
+  const std::string decipher = "openssl enc -d -aes-256-cbc -K " +
+                               body.key_hex() + " -iv " + body.iv_hex() +
+                               " -in " + body.path();
+  struct Contender {
+    const char* name;
+    std::vector<std::string> argv;
+    Sample sample;
+  } contenders[] = {
+      {"refloq-cli firmware", {cli, "firmware"}, {}},
+      {"openssl enc -d -aes-256-cbc",
+       {"sh", "-c", "exec " + decipher + " -out /dev/null"},
+       {}},
+      {"openssl enc -d | dgst -sha256",
+       {"sh", "-c", decipher + " | openssl dgst -sha256"},
+       {}},
+  };
+  constexpr int kContenders = 3;
+  // One run of each first, so all read their input from the page cache.
+  for (const Contender& contender : contenders) {
+    if (!launcher.Run(contender.argv).ok) {
+      std::printf("%s failed\n", contender.name);
+      return false;
+    }
+  }
+  for (int run = 0; run < runs; ++run) {
+    for (int turn = 0; turn < kContenders; ++turn) {
+      Contender& contender = contenders[(run + turn) % kContenders];
+      if (!contender.sample.Add(launcher.Run(contender.argv))) {
+        std::printf("%s failed in round %d\n", contender.name, run + 1);
+        return false;
+      }
+    }
+  }
+  const double imageMiB = static_cast<double>(payload.size()) / kMiB;
+  std::printf(
+      "processes: %d rounds in turn, medians, %zu-byte body (%.2f MiB)\n"
+      "%-32s %9s %9s %9s %14s\n",
+      runs, body.length(), imageMiB, "", "wall ms", "CPU ms", "peak MiB",
+      "refloq/this");
+  const Sample& ours = contenders[0].sample;
+  for (const Contender& contender : contenders) {
+    const Sample& sample = contender.sample;
+    std::printf("%-32s %9.1f %9.1f %9.1f", contender.name,
+                Median(sample.wall) * 1e3, Median(sample.cpu) * 1e3,
+                Median(sample.peak));
+    if (&sample == &ours) {
+      std::printf("\n");
+    } else {
+      std::printf(" %8.2f wall\n", Median(ours.wall) / Median(sample.wall));
+    }
+  }
+  std::printf(
+      "wall ratio to openssl enc -d: %.2f (target <= 1.5), CPU %.2f; "
+      "refloq-cli peak %.2f x the image\n",
+      Median(ours.wall) / Median(contenders[1].sample.wall),
+      Median(ours.cpu) / Median(contenders[1].sample.cpu),
+      Median(ours.peak) / imageMiB);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Firmware deciphering throughput and load memory."};
   int rounds = 3;
   int seconds = 3;
+  int runs = 11;
+  std::string cli = DefaultCliPath();
   app.add_option("--rounds", rounds, "side-by-side rounds")
       ->check(CLI::Range(1, 20));
   app.add_option("--seconds", seconds, "seconds per measurement")
       ->check(CLI::Range(1, 60));
+  app.add_option("--runs", runs, "process pairs (refloq-cli, openssl enc)")
+      ->check(CLI::Range(1, 101));
+  app.add_option("--cli", cli, "the refloq-cli to time")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
+  refloq::bench::ProcessLauncher launcher;
   const std::span<const std::uint8_t> container = EmbeddedContainer();
   std::printf("embedded container: %zu bytes\n", container.size());
   if (container.size() <= kHeaderBlockSize) return 1;
@@ -147,9 +256,13 @@ int main(int argc, char** argv) {
       static_cast<double>(rssBefore) / 1024.0,
       peakReset ? "" : " (peak not reset: figure includes start-up)",
       peakMiB / imageMiB, imageMiB);
-  image.Release();
 
-  // 2. Throughput, side by side with openssl speed.
+  // 2. The whole process next to openssl's, on the same payload.
+  const bool compared = CompareProcesses(launcher, image.Bytes(), cli, runs);
+  image.Release();
+  if (!compared) return 1;
+
+  // 3. Throughput, side by side with openssl speed.
   const std::span<const std::uint8_t> body =
       container.subspan(kHeaderBlockSize);
   FirmwareBytes out(body.size());
