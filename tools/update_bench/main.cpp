@@ -1,24 +1,32 @@
 // update-bench: updates a fleet of simulated network scanners at once with
 // the embedded firmware image, as "Update Start" does, and reports
-//   - the aggregate throughput of the image phase (from the first
-//     "Send fw data start" to the last "Send fw data finish" of the jobs)
-//     next to plain loopback TCP throughput measured in the same run (as
-//     many streams as scanners, each sending the image once to a sink);
+//   - the aggregate throughput of the jobs' image phases (each from its
+//     "Send fw data start" to its "Send fw data finish") next to plain
+//     loopback TCP into equal receivers: a second fleet of the same
+//     simulated scanners, each sent the firmware command block and the
+//     image over one bare connection, the streams started at the jobs'
+//     spacing and timed the same way.  Both sides' receivers gather the
+//     image and hash it, so the ratio is the cost of the tool's own side;
 //   - the tool's peak memory while the jobs run, over its memory when they
 //     start (the image already loaded);
 //   - whether every scanner received the image intact (its SHA-256).
 //
 //   build/linux-release/tools/update_bench/update-bench [--scanners 50]
-//       [--scale 4] [--port 0] [--image-mib 0]
+//       [--scale 10] [--rounds 3] [--port 0] [--image-mib 0]
+//
+// Rounds take the two sides in turn (which goes first alternates) and the
+// medians are compared, so load from elsewhere falls on both alike.
 //
 // Linux only.  The simulated scanners run in a child process forked before
 // any thread starts, so their receive buffers do not count as the tool's
-// memory.  Scanner i listens on 127.0.0.(2+i).
+// memory.  Scanner i listens on 127.0.0.(2+i), at the run's port for the
+// jobs and at the next port for the plain streams.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +46,8 @@
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/socket.h"
+#include "protocol/command_catalogue.h"
+#include "protocol/device_status.h"
 #include "sim/digest.h"
 #include "sim/fleet.h"
 #include "sim/update_timeline.h"
@@ -78,111 +88,178 @@ platform::Ipv4Address Loopback(int last) {
   return {127, 0, 0, static_cast<std::uint8_t>(last)};
 }
 
-// --- the child: the fleet and the sink --------------------------------------
+// --- the child: two equal fleets --------------------------------------------
 
-// Reads and discards until the peer closes.
-void Drain(platform::SocketHandle socket) {
-  std::vector<std::uint8_t> buffer(1 << 20);
-  while (platform::Receive(socket, buffer.data(), buffer.size()) > 0) {
-  }
-  platform::CloseSocket(socket);
-}
-
-int RunFleet(int scanners, std::uint16_t port, int status_fd, int control_fd) {
-  sim::Scenario scenario;
-  scenario.port = port;
-  for (int i = 0; i < scanners; ++i) {
-    sim::ScannerSetup setup;
-    setup.address = ScannerAddress(i);
-    setup.state.uuid_text =
-        sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
-    setup.state.downgrade_permission = 1;
-    scenario.scanners.push_back(setup);
-  }
+// A fleet of `scanners` at `port`, each with its update timeline.
+struct TimedFleet {
   sim::Fleet fleet;
+  std::vector<std::unique_ptr<sim::UpdateTimeline>> timelines;
+
+  bool Start(int scanners, std::uint16_t port, std::string& error) {
+    sim::Scenario scenario;
+    scenario.port = port;
+    for (int i = 0; i < scanners; ++i) {
+      sim::ScannerSetup setup;
+      setup.address = ScannerAddress(i);
+      setup.state.uuid_text =
+          sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
+      setup.state.downgrade_permission = 1;
+      scenario.scanners.push_back(setup);
+    }
+    if (!fleet.Start(scenario, error)) return false;
+    for (int i = 0; i < scanners; ++i) {
+      sim::UpdateTimelineOptions options;
+      options.progress_step = 25;
+      options.done_ms = 2000;
+      options.restart_ms = 5000;
+      timelines.push_back(std::make_unique<sim::UpdateTimeline>(
+          fleet.engine(static_cast<std::size_t>(i)), options));
+    }
+    return true;
+  }
+
+  // One line per scanner: address, image count, then length and SHA-256
+  // of each image.
+  void Report(std::ostringstream& report) {
+    timelines.clear();
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+      const sim::ScannerState state = fleet.engine(i).State();
+      report << fleet.address(i) << " " << state.images.size();
+      for (const sim::ReceivedImage& image : state.images) {
+        report << " " << image.length << " " << image.sha256;
+      }
+      report << "\n";
+    }
+    fleet.Stop();
+  }
+};
+
+int RunFleets(int scanners, std::uint16_t port, int status_fd, int control_fd) {
+  TimedFleet jobs_fleet;
+  TimedFleet plain_fleet;
   std::string error;
-  if (!platform::StartSockets() || !fleet.Start(scenario, error)) {
+  if (!platform::StartSockets() || !jobs_fleet.Start(scanners, port, error) ||
+      !plain_fleet.Start(scanners, static_cast<std::uint16_t>(port + 1),
+                         error)) {
     std::fprintf(stderr, "update-bench: %s\n", error.c_str());
     return 1;
   }
-  std::vector<std::unique_ptr<sim::UpdateTimeline>> timelines;
-  for (int i = 0; i < scanners; ++i) {
-    sim::UpdateTimelineOptions options;
-    options.progress_step = 25;
-    options.done_ms = 2000;
-    options.restart_ms = 5000;
-    timelines.push_back(std::make_unique<sim::UpdateTimeline>(
-        fleet.engine(static_cast<std::size_t>(i)), options));
-  }
-  // The sink of the plain TCP streams, on 127.0.0.1.
-  const platform::SocketHandle listener =
-      platform::ListenTcp(Loopback(1), port, 128);
-  if (listener == platform::kInvalidSocket) {
-    std::fprintf(stderr, "update-bench: cannot listen on 127.0.0.1:%u\n", port);
-    return 1;
-  }
-  std::vector<std::thread> drains;
-  std::thread acceptor([&] {
-    for (int i = 0; i < scanners; ++i) {
-      const platform::SocketHandle socket =
-          platform::AcceptTcp(listener, 600000);
-      if (socket == platform::kInvalidSocket) break;
-      drains.emplace_back(Drain, socket);
-    }
-  });
-
   const char ready[] = "ready\n";
   if (write(status_fd, ready, sizeof ready - 1) < 0) return 1;
   char byte;
   while (read(control_fd, &byte, 1) > 0) {
   }
-  acceptor.join();
-  for (std::thread& drain : drains) drain.join();
-  platform::CloseSocket(listener);
-  timelines.clear();
-
   std::ostringstream report;
-  for (int i = 0; i < scanners; ++i) {
-    const sim::ScannerState state =
-        fleet.engine(static_cast<std::size_t>(i)).State();
-    report << ScannerAddress(i) << " " << state.images.size();
-    for (const sim::ReceivedImage& image : state.images) {
-      report << " " << image.length << " " << image.sha256;
-    }
-    report << "\n";
-  }
+  jobs_fleet.Report(report);
+  report << "plain\n";
+  plain_fleet.Report(report);
   const std::string text = report.str();
   if (write(status_fd, text.data(), text.size()) < 0) return 1;
-  fleet.Stop();
   return 0;
 }
 
 // --- the parent: the tool
 // -----------------------------------------------------
 
-// Sends the image once over each of `streams` connections at once.
-double PlainTcpSeconds(std::span<const std::uint8_t> image, int streams,
-                       std::uint16_t port) {
-  const auto start = SteadyClock::now();
+// When each job's (or stream's) image phase started and ended, by thread.
+class ImagePhases {
+ public:
+  void Start() { Mark(true); }
+  void Finish() { Mark(false); }
+  void OnLine(std::string_view line) {
+    if (line == "==>Send fw data start") Start();
+    if (line == "==>Send fw data finish") Finish();
+  }
+  // Seconds during which at least one was in its image phase (the starts
+  // are spaced 1000 scaled ms apart, so the gaps between them do not
+  // count).
+  double BusySeconds() const {
+    std::vector<std::pair<SteadyClock::time_point, SteadyClock::time_point>>
+        spans;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [thread, phase] : phases_) spans.push_back(phase);
+    }
+    std::sort(spans.begin(), spans.end());
+    double seconds = 0;
+    SteadyClock::time_point covered = SteadyClock::time_point::min();
+    for (const auto& [start, end] : spans) {
+      const auto from = std::max(start, covered);
+      if (end > from) {
+        seconds += std::chrono::duration<double>(end - from).count();
+      }
+      covered = std::max(covered, end);
+    }
+    return seconds;
+  }
+  // The mean of each one's own image phase, in seconds.
+  double MeanSeconds() const {
+    std::lock_guard lock(mutex_);
+    double total = 0;
+    for (const auto& [thread, phase] : phases_) {
+      total +=
+          std::chrono::duration<double>(phase.second - phase.first).count();
+    }
+    return phases_.empty() ? 0 : total / static_cast<double>(phases_.size());
+  }
+
+ private:
+  void Mark(bool start) {
+    const auto now = SteadyClock::now();
+    std::lock_guard lock(mutex_);
+    auto& phase = phases_[std::this_thread::get_id()];
+    (start ? phase.first : phase.second) = now;
+  }
+
+  mutable std::mutex mutex_;
+  std::map<std::thread::id,
+           std::pair<SteadyClock::time_point, SteadyClock::time_point>>
+      phases_;
+};
+
+// The plain side: one bare connection per scanner of the second fleet,
+// started at the jobs' spacing; each sends the firmware command block and
+// the image in one loop of sends, as the link's data phase does, and
+// reads the scanner's reply.  Only the sending counts as the image phase.
+// False when a stream failed.
+bool SendPlainStreams(std::span<const std::uint8_t> image, int streams,
+                      std::uint16_t port, ImagePhases& phases) {
+  std::atomic<int> failed{0};
   std::vector<std::thread> senders;
   for (int i = 0; i < streams; ++i) {
-    senders.emplace_back([&] {
+    if (i > 0) platform::Clock::Sleep(update::kJobStartPauseMs);
+    senders.emplace_back([&, i] {
       const platform::SocketHandle socket = platform::CreateTcpSocket();
-      platform::StartConnect(socket, Loopback(1), port);
-      if (!platform::WaitConnected(socket, 10000)) return;
+      platform::StartConnect(socket, Loopback(2 + i), port);
+      const protocol::CommandBlockBytes block = protocol::BuildCommandBlock(
+          protocol::kFirmwareTransferUpdate.WithLength(
+              static_cast<std::uint32_t>(image.size())));
+      bool ok = platform::WaitConnected(socket, 10000) &&
+                platform::Send(socket, block.data(), block.size()) ==
+                    static_cast<std::int64_t>(block.size());
+      phases.Start();
       std::size_t sent = 0;
-      while (sent < image.size()) {
+      while (ok && sent < image.size()) {
         const std::int64_t count =
             platform::Send(socket, image.data() + sent, image.size() - sent);
-        if (count <= 0) break;
-        sent += static_cast<std::size_t>(count);
+        if (count <= 0) ok = false;
+        if (ok) sent += static_cast<std::size_t>(count);
       }
-      platform::ShutdownBoth(socket);
+      phases.Finish();
+      protocol::StatusReply reply{};
+      std::size_t received = 0;
+      while (ok && received < reply.size()) {
+        const std::int64_t count = platform::Receive(
+            socket, reply.data() + received, reply.size() - received);
+        if (count <= 0) ok = false;
+        if (ok) received += static_cast<std::size_t>(count);
+      }
       platform::CloseSocket(socket);
+      if (!ok) ++failed;
     });
   }
   for (std::thread& sender : senders) sender.join();
-  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+  return failed == 0;
 }
 
 // The last report of every row, counted by its text ("Success." or the
@@ -230,74 +307,126 @@ class DoneSignal final : public update::ControlsSwitch {
   bool done_ = false;
 };
 
-// When each job's image phase started and ended.
-class ImagePhases {
- public:
-  void OnLine(std::string_view line) {
-    if (line != "==>Send fw data start" && line != "==>Send fw data finish") {
-      return;
-    }
-    const auto now = SteadyClock::now();
-    std::lock_guard lock(mutex_);
-    auto& phase = phases_[std::this_thread::get_id()];
-    (line == "==>Send fw data start" ? phase.first : phase.second) = now;
-  }
-  // Seconds during which at least one job was in its image phase (the
-  // jobs start 1000 scaled ms apart, so the gaps between them do not count).
-  double BusySeconds() const {
-    std::vector<std::pair<SteadyClock::time_point, SteadyClock::time_point>>
-        spans;
-    {
-      std::lock_guard lock(mutex_);
-      for (const auto& [thread, phase] : phases_) spans.push_back(phase);
-    }
-    std::sort(spans.begin(), spans.end());
-    double seconds = 0;
-    SteadyClock::time_point covered = SteadyClock::time_point::min();
-    for (const auto& [start, end] : spans) {
-      const auto from = std::max(start, covered);
-      if (end > from)
-        seconds += std::chrono::duration<double>(end - from).count();
-      covered = std::max(covered, end);
-    }
-    return seconds;
-  }
-  // The mean of each job's own image phase, in seconds.
-  double MeanJobSeconds() const {
-    std::lock_guard lock(mutex_);
-    double total = 0;
-    for (const auto& [thread, phase] : phases_) {
-      total +=
-          std::chrono::duration<double>(phase.second - phase.first).count();
-    }
-    return phases_.empty() ? 0 : total / static_cast<double>(phases_.size());
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::thread::id,
-           std::pair<SteadyClock::time_point, SteadyClock::time_point>>
-      phases_;
+// One side's figures in one round.
+struct RoundResult {
+  bool ok = false;
+  double busy_seconds = 0;  // at least one image phase running
+  double mean_seconds = 0;  // one image phase on average
+  double all_seconds = 0;   // the whole run of that side
 };
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The real jobs: StartJobs with one row per scanner and MakeUpdateWorker,
+// the whole workflow of a network scanner.  Adds each final text to
+// `finals` and the jobs' peak memory (VmHWM, reset first) to `peak_kb`.
+RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
+                    std::map<std::string, int>& finals, long& peak_kb) {
+  RoundResult result;
+  ImagePhases phases;
+  link::SetTraceObserver([&](std::string_view text) { phases.OnLine(text); });
+  FinalTexts texts(scanners);
+  DoneSignal done;
+  update::JobBoard board(texts, done);
+  update::UpdateEnvironment environment;
+  environment.firmware = image;
+  update::JobWorkers workers;
+  workers.update = update::MakeUpdateWorker(environment);
+  std::vector<update::CheckedRow> rows;
+  for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
+
+  const bool peak_reset = ResetPeak();
+  const auto start = SteadyClock::now();
+  update::StartJobs(board, rows, workers);
+  done.Wait();
+  board.slots().WaitForWorkers(100, 1000);
+  result.all_seconds =
+      std::chrono::duration<double>(SteadyClock::now() - start).count();
+  if (peak_reset) peak_kb = std::max(peak_kb, StatusKb("VmHWM"));
+  link::SetTraceObserver({});
+  result.busy_seconds = phases.BusySeconds();
+  result.mean_seconds = phases.MeanSeconds();
+  int successes = 0;
+  for (const auto& [text, count] : texts.Counts()) {
+    finals[text] += count;
+    if (text == "Success.") successes = count;
+  }
+  result.ok = successes == scanners;
+  return result;
+}
+
+RoundResult RunPlain(std::span<const std::uint8_t> image, int scanners,
+                     std::uint16_t port) {
+  RoundResult result;
+  ImagePhases phases;
+  const auto start = SteadyClock::now();
+  result.ok = SendPlainStreams(image, scanners, port, phases);
+  result.all_seconds =
+      std::chrono::duration<double>(SteadyClock::now() - start).count();
+  result.busy_seconds = phases.BusySeconds();
+  result.mean_seconds = phases.MeanSeconds();
+  return result;
+}
+
+// Reads the fleet's report: every scanner must hold `rounds` images, each
+// the one image whole.  Returns the scanners that do.
+int CountIntact(FILE* status, const char* side, int rounds,
+                std::size_t image_size, const std::string& image_sha) {
+  int intact = 0;
+  char line[8192];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::string(line) == "plain\n") break;
+    std::istringstream fields(line);
+    std::string address;
+    int count = 0;
+    fields >> address >> count;
+    bool whole = count == rounds;
+    for (int i = 0; i < count; ++i) {
+      std::string length, sha;
+      fields >> length >> sha;
+      whole = whole && length == std::to_string(image_size) && sha == image_sha;
+    }
+    if (whole) {
+      ++intact;
+    } else {
+      std::printf("%s %s: %d images, not %d whole ones\n", side,
+                  address.c_str(), count, rounds);
+    }
+  }
+  return intact;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Updates a fleet of simulated scanners and measures it"};
   int scanners = 50;
-  double scale = 20.0;
+  double scale = 10.0;
+  int rounds = 3;
   int port_option = 0;
   int image_mib = 0;
   app.add_option("--scanners", scanners, "simulated scanners (1 to 200)")
       ->check(CLI::Range(1, 200));
   app.add_option("--scale", scale,
                  "time scale; the image phase must fit in 120 s / scale");
-  app.add_option("--port", port_option, "scanner port (0: one of our own)");
+  app.add_option("--rounds", rounds,
+                 "rounds of plain streams and jobs, taken in turn")
+      ->check(CLI::Range(1, 15));
+  app.add_option("--port", port_option,
+                 "scanner port of the jobs (0: one of our own); the plain "
+                 "streams use the next");
   app.add_option("--image-mib", image_mib,
                  "a synthetic image of this size instead of the embedded one");
   CLI11_PARSE(app, argc, argv);
   const auto port = static_cast<std::uint16_t>(
       port_option != 0 ? port_option : 20000 + getpid() % 20000);
+  const auto plain_port = static_cast<std::uint16_t>(port + 1);
 
   int status_pipe[2];
   int control_pipe[2];
@@ -309,14 +438,14 @@ int main(int argc, char** argv) {
     close(status_pipe[0]);
     close(control_pipe[1]);
     platform::Clock::SetScale(scale);
-    _exit(RunFleet(scanners, port, status_pipe[1], control_pipe[0]));
+    _exit(RunFleets(scanners, port, status_pipe[1], control_pipe[0]));
   }
   close(status_pipe[1]);
   close(control_pipe[0]);
   FILE* status = fdopen(status_pipe[0], "r");
   char line[512];
   if (std::fgets(line, sizeof line, status) == nullptr) {
-    std::fprintf(stderr, "update-bench: the fleet did not start\n");
+    std::fprintf(stderr, "update-bench: the fleets did not start\n");
     return 1;
   }
 
@@ -344,55 +473,60 @@ int main(int argc, char** argv) {
   }
   const std::string image_sha = sim::Sha256Hex(image);
   platform::StartSockets();
-
-  std::printf("scanners: %d on 127.0.0.2 ... port %u, time scale %g\n",
-              scanners, port, scale);
-  std::printf("image: %zu bytes (%s), SHA-256 %s\n", image.size(),
-              image_mib > 0 ? "synthetic" : "embedded", image_sha.c_str());
-
-  const double plain_seconds = PlainTcpSeconds(image, scanners, port);
-  const double total_mib = static_cast<double>(image.size()) * scanners / kMiB;
-  std::printf(
-      "plain loopback TCP, %d streams: %.0f MiB in %.2f s = %.0f MiB/s\n",
-      scanners, total_mib, plain_seconds, total_mib / plain_seconds);
-
   platform::Clock::SetScale(scale);
   link::SetScannerTcpPort(port);
-  ImagePhases phases;
-  link::SetTraceObserver([&](std::string_view text) { phases.OnLine(text); });
-  FinalTexts texts(scanners);
-  DoneSignal done;
-  update::JobBoard board(texts, done);
-  update::UpdateEnvironment environment;
-  environment.firmware = image;
-  update::JobWorkers workers;
-  workers.update = update::MakeUpdateWorker(environment);
-  std::vector<update::CheckedRow> rows;
-  for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
+
+  std::printf(
+      "scanners: %d on 127.0.0.2 ... ports %u (jobs) and %u (plain), time "
+      "scale %g, %d rounds\n",
+      scanners, port, plain_port, scale, rounds);
+  std::printf("image: %zu bytes (%s), SHA-256 %s\n", image.size(),
+              image_mib > 0 ? "synthetic" : "embedded", image_sha.c_str());
+  const double total_mib = static_cast<double>(image.size()) * scanners / kMiB;
+  std::printf("%-6s %-6s %10s %10s %12s %10s\n", "round", "side", "MiB/s",
+              "busy s", "one phase s", "all s");
 
   const long rss_before_kb = StatusKb("VmRSS");
-  const bool peak_reset = ResetPeak();
-  const auto jobs_start = SteadyClock::now();
-  update::StartJobs(board, rows, workers);
-  done.Wait();
-  board.slots().WaitForWorkers(100, 1000);
-  const double jobs_seconds =
-      std::chrono::duration<double>(SteadyClock::now() - jobs_start).count();
-  const long peak_kb = StatusKb("VmHWM");
-  link::SetTraceObserver({});
-
-  const double image_seconds = phases.BusySeconds();
+  long peak_kb = 0;
+  std::map<std::string, int> finals;
+  std::vector<double> plain_rates;
+  std::vector<double> job_rates;
+  std::vector<double> plain_means;
+  std::vector<double> job_means;
+  bool all_ok = true;
+  // A pause between the sides: the scanners' timelines (progress, restart)
+  // run out before the next round's jobs ask them for their state.
+  const auto settle = [] { platform::Clock::Sleep(15000); };
+  for (int round = 1; round <= rounds; ++round) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool jobs = (round + turn) % 2 == 0;
+      const RoundResult result = jobs
+                                     ? RunJobs(image, scanners, finals, peak_kb)
+                                     : RunPlain(image, scanners, plain_port);
+      all_ok = all_ok && result.ok;
+      const double rate = total_mib / result.busy_seconds;
+      (jobs ? job_rates : plain_rates).push_back(rate);
+      (jobs ? job_means : plain_means).push_back(result.mean_seconds);
+      std::printf("%-6d %-6s %10.0f %10.2f %12.3f %10.1f%s\n", round,
+                  jobs ? "jobs" : "plain", rate, result.busy_seconds,
+                  result.mean_seconds, result.all_seconds,
+                  result.ok ? "" : "  (failures)");
+      std::fflush(stdout);
+      settle();
+    }
+  }
+  const double plain_rate = Median(plain_rates);
+  const double job_rate = Median(job_rates);
   std::printf(
-      "update image phase, %d jobs: %.0f MiB in %.2f s of image phases = %.0f "
-      "MiB/s (%.0f%% of plain TCP); one job's image phase %.2f s on average\n",
-      scanners, total_mib, image_seconds, total_mib / image_seconds,
-      100.0 * plain_seconds / image_seconds, phases.MeanJobSeconds());
-  std::printf("all jobs: %.1f s real\n", jobs_seconds);
-  for (const auto& [text, count] : texts.Counts()) {
+      "median   plain %.0f MiB/s, jobs %.0f MiB/s: jobs / plain = %.2f "
+      "(target >= 0.7); one image phase %.3f s plain, %.3f s jobs\n",
+      plain_rate, job_rate, job_rate / plain_rate, Median(plain_means),
+      Median(job_means));
+  for (const auto& [text, count] : finals) {
     std::printf("final text \"%s\": %d\n", text.c_str(), count);
   }
   const double image_mib_size = static_cast<double>(image.size()) / kMiB;
-  if (peak_reset) {
+  if (peak_kb > 0) {
     const auto before_mib = static_cast<double>(rss_before_kb) / 1024.0;
     const auto peak_mib = static_cast<double>(peak_kb) / 1024.0;
     std::printf(
@@ -402,23 +536,14 @@ int main(int argc, char** argv) {
         (peak_mib - before_mib) * 1024.0 / scanners);
   }
 
-  close(control_pipe[1]);  // the fleet reports what it received
-  int intact = 0;
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, length, sha;
-    int count = 0;
-    fields >> address >> count >> length >> sha;
-    if (count == 1 && length == std::to_string(image.size()) &&
-        sha == image_sha) {
-      ++intact;
-    } else {
-      std::printf("%s: %d images, last %s bytes %s\n", address.c_str(), count,
-                  length.c_str(), sha.c_str());
-    }
-  }
-  std::printf("images intact: %d of %d\n", intact, scanners);
+  close(control_pipe[1]);  // the fleets report what they received
+  const int jobs_intact =
+      CountIntact(status, "jobs", rounds, image.size(), image_sha);
+  const int plain_intact =
+      CountIntact(status, "plain", rounds, image.size(), image_sha);
+  std::printf("images intact: jobs %d of %d, plain %d of %d\n", jobs_intact,
+              scanners, plain_intact, scanners);
   int child_status = 0;
   waitpid(child, &child_status, 0);
-  return intact == scanners ? 0 : 1;
+  return all_ok && jobs_intact == scanners && plain_intact == scanners ? 0 : 1;
 }
