@@ -5,14 +5,14 @@
 // on a body of the same length.
 //
 //   build/linux-release/tools/firmware_bench/firmware-bench [--rounds N]
-//       [--seconds S] [--runs N] [--cli PATH]
+//       [--seconds S] [--runs N] [--cli PATH] [--compare-cli PATH]
 //
 // Linux only: the peak is the process's VmHWM, reset before the load
 // through /proc/self/clear_refs.  Throughput is bytes per second of the
 // thread's user CPU time, the divisor `openssl speed` uses by default, so
 // other work on the machine does not count against either figure.  The
-// two processes run in pairs, in turn (which goes first alternates), and
-// their medians are compared, so load from elsewhere falls on both alike.
+// processes run in rounds, in turn (which goes first rotates), and their
+// medians are compared, so load from elsewhere falls on all alike.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -134,11 +134,12 @@ struct Sample {
 // `refloq-cli firmware` against `openssl enc -d` on a body of the same
 // length, and against the same piped into `openssl dgst -sha256` (what the
 // tool prints is the payload's SHA-256, so that pair does the same work):
-// `runs` rounds, the three in turn (which goes first rotates); false when a
-// run fails.
+// `runs` rounds, all in turn (which goes first rotates), with another
+// refloq-cli beside them when one is given; false when a run fails.
 bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
                       std::span<const std::uint8_t> payload,
-                      const std::string& cli, int runs) {
+                      const std::string& cli, const std::string& other_cli,
+                      int runs) {
   using refloq::bench::Median;
   refloq::bench::OpensslBody body;
   if (!body.Write(payload)) {
@@ -152,7 +153,8 @@ bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
     const char* name;
     std::vector<std::string> argv;
     Sample sample;
-  } contenders[] = {
+  };
+  std::vector<Contender> contenders = {
       {"refloq-cli firmware", {cli, "firmware"}, {}},
       {"openssl enc -d -aes-256-cbc",
        {"sh", "-c", "exec " + decipher + " -out /dev/null"},
@@ -161,7 +163,11 @@ bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
        {"sh", "-c", decipher + " | openssl dgst -sha256"},
        {}},
   };
-  constexpr int kContenders = 3;
+  if (!other_cli.empty()) {
+    contenders.push_back(
+        {"other refloq-cli firmware", {other_cli, "firmware"}, {}});
+  }
+  const auto count = static_cast<int>(contenders.size());
   // One run of each first, so all read their input from the page cache.
   for (const Contender& contender : contenders) {
     if (!launcher.Run(contender.argv).ok) {
@@ -170,8 +176,9 @@ bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
     }
   }
   for (int run = 0; run < runs; ++run) {
-    for (int turn = 0; turn < kContenders; ++turn) {
-      Contender& contender = contenders[(run + turn) % kContenders];
+    for (int turn = 0; turn < count; ++turn) {
+      Contender& contender =
+          contenders[static_cast<std::size_t>((run + turn) % count)];
       if (!contender.sample.Add(launcher.Run(contender.argv))) {
         std::printf("%s failed in round %d\n", contender.name, run + 1);
         return false;
@@ -213,13 +220,18 @@ int main(int argc, char** argv) {
   int seconds = 3;
   int runs = 11;
   std::string cli = DefaultCliPath();
+  std::string otherCli;
   app.add_option("--rounds", rounds, "side-by-side rounds")
       ->check(CLI::Range(1, 20));
   app.add_option("--seconds", seconds, "seconds per measurement")
       ->check(CLI::Range(1, 60));
-  app.add_option("--runs", runs, "process pairs (refloq-cli, openssl enc)")
+  app.add_option("--runs", runs,
+                 "rounds of the processes (refloq-cli, openssl)")
       ->check(CLI::Range(1, 101));
   app.add_option("--cli", cli, "the refloq-cli to time")->capture_default_str();
+  app.add_option("--compare-cli", otherCli,
+                 "another refloq-cli (an earlier build) to time in the same "
+                 "rounds");
   CLI11_PARSE(app, argc, argv);
 
   refloq::bench::ProcessLauncher launcher;
@@ -258,7 +270,8 @@ int main(int argc, char** argv) {
       peakMiB / imageMiB, imageMiB);
 
   // 2. The whole process next to openssl's, on the same payload.
-  const bool compared = CompareProcesses(launcher, image.Bytes(), cli, runs);
+  const bool compared =
+      CompareProcesses(launcher, image.Bytes(), cli, otherCli, runs);
   image.Release();
   if (!compared) return 1;
 
