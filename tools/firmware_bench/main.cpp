@@ -28,6 +28,7 @@
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
+#include "tools/bench_common/median.h"
 #include "tools/firmware_bench/openssl_body.h"
 #include "tools/firmware_bench/process_timing.h"
 

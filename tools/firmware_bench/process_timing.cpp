@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 
 extern char** environ;
@@ -149,14 +148,6 @@ ProcessRun ProcessLauncher::Run(const std::vector<std::string>& argv) {
   }
   if (!sent || !ReadAll(from_helper_, &run, sizeof run)) return ProcessRun{};
   return run;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle]
-                                : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace refloq::bench

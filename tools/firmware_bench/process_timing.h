@@ -38,8 +38,4 @@ class ProcessLauncher {
   int helper_ = -1;
 };
 
-// The median of the values (the mean of the middle two for an even count);
-// 0 for none.
-double Median(std::vector<double> values);
-
 }  // namespace refloq::bench

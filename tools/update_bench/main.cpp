@@ -52,6 +52,7 @@
 #include "sim/fleet.h"
 #include "sim/update_timeline.h"
 #include "texts/string_ids.h"
+#include "tools/bench_common/median.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -315,14 +316,6 @@ struct RoundResult {
   double all_seconds = 0;   // the whole run of that side
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle]
-                                : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The real jobs: StartJobs with one row per scanner and MakeUpdateWorker,
 // the whole workflow of a network scanner.  Adds each final text to
 // `finals` and the jobs' peak memory (VmHWM, reset first) to `peak_kb`.
@@ -515,13 +508,13 @@ int main(int argc, char** argv) {
       settle();
     }
   }
-  const double plain_rate = Median(plain_rates);
-  const double job_rate = Median(job_rates);
+  const double plain_rate = bench::Median(plain_rates);
+  const double job_rate = bench::Median(job_rates);
   std::printf(
       "median   plain %.0f MiB/s, jobs %.0f MiB/s: jobs / plain = %.2f "
       "(target >= 0.7); one image phase %.3f s plain, %.3f s jobs\n",
-      plain_rate, job_rate, job_rate / plain_rate, Median(plain_means),
-      Median(job_means));
+      plain_rate, job_rate, job_rate / plain_rate, bench::Median(plain_means),
+      bench::Median(job_means));
   for (const auto& [text, count] : finals) {
     std::printf("final text \"%s\": %d\n", text.c_str(), count);
   }
