@@ -24,7 +24,7 @@ namespace {
 
 using namespace refloq::protocol;
 
-// Copies the next part of the input into `out`, leaving the rest zero.
+// The next N bytes of the input, zero-filled where the input ends.
 template <std::size_t N>
 std::array<std::uint8_t, N> TakePart(std::span<const std::uint8_t>& input) {
   std::array<std::uint8_t, N> part{};
