@@ -236,6 +236,15 @@ long StatusKb(const std::string& field) {
   return -1;
 }
 
+// Starts a new peak of the resident memory (VmHWM); false when the kernel
+// refuses.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
 int CountEntries(const char* folder) {
   DIR* dir = opendir(folder);
   if (dir == nullptr) return -1;
@@ -285,6 +294,7 @@ std::string FinalText(const update::JobReport& report) {
 struct RoundResult {
   bool ok = true;
   int succeeded = 0;
+  int ended = 0;
   // Scanners that behaved and still got no "Success." (time limits too
   // tight for the machine, or a fault of the tool).
   int behaving_failed = 0;
@@ -395,6 +405,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
 
     RoundResult result;
+    ResetPeak();
     const auto start = std::chrono::steady_clock::now();
     update::StartJobs(board, rows, workers);
     // The longest job: the start pauses, every phase limit and the
@@ -407,6 +418,7 @@ int main(int argc, char** argv) {
       result.ok = false;
     }
     board.slots().WaitForWorkers(100, 1000);
+    const long peak = StatusKb("VmHWM");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
@@ -445,6 +457,7 @@ int main(int argc, char** argv) {
           result.ok = false;
         }
       }
+      if (report.outcome != update::JobOutcome::kRunning) ++result.ended;
       if (report.outcome == update::JobOutcome::kRunning) {
         std::printf("round %d: FAILED: %s (%s) has no final text\n", round,
                     ScannerAddress(i).c_str(), NameOf(plan[i]));
@@ -490,10 +503,11 @@ int main(int argc, char** argv) {
       }
     }
     std::printf(
-        "round %d: %s, %.1f s, %d of %d \"Success.\" (%d behaving without), "
-        "memory %ld KiB, %d descriptors, %d threads\n",
-        round, result.ok ? "ok" : "FAILED", seconds, result.succeeded, scanners,
-        result.behaving_failed, rss, fds, threads);
+        "round %d: %s, %.1f s, %d jobs started, %d ended, %d \"Success.\" "
+        "(%d behaving without), memory peak %ld KiB, after %ld KiB, %d "
+        "descriptors, %d threads\n",
+        round, result.ok ? "ok" : "FAILED", seconds, scanners, result.ended,
+        result.succeeded, result.behaving_failed, peak, rss, fds, threads);
     std::fflush(stdout);
     if (!result.ok) ++failures;
   }
