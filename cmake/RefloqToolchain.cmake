@@ -13,6 +13,16 @@ elseif(REFLOQ_SANITIZER STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# The fuzz build instruments every object for coverage, not only the
+# harnesses: libFuzzer sees the edges of the code under test and can grow
+# its corpus from them.  The harnesses add -fsanitize=fuzzer (the driver).
+if(REFLOQ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "REFLOQ_FUZZ needs Clang (the preset \"fuzz\")")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(WIN32)
   # One self-contained .exe: static C, C++ and threads runtime.
   add_link_options(-static -static-libgcc -static-libstdc++)

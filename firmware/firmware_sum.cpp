@@ -6,7 +6,8 @@
 namespace refloq::firmware {
 namespace {
 
-std::uint32_t LoadLe32(const std::uint8_t* p) {
+// Used only on big-endian hosts.
+[[maybe_unused]] std::uint32_t LoadLe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) |
          static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 |

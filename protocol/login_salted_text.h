@@ -8,7 +8,9 @@
 //   the whole in Base64, lines of 64 characters, each ending with '\n'.
 // The layout is fixed to the byte by the scanner, so it is built here from
 // the EVP calls rather than by a general-purpose container library.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +23,18 @@ inline constexpr int kSaltedTextIterations = 10000;
 inline constexpr std::size_t kSaltSize = 8;
 inline constexpr std::size_t kSaltedHeaderSize = 16;  // "Salted__" + salt
 inline constexpr char kSaltedMagic[] = "Salted__";
+
+// The binary of a salted text: the salt (bytes 8 to 15; the "Salted__"
+// header before it is not examined) and the ciphertext after it.
+struct SaltedBinary {
+  std::array<std::uint8_t, kSaltSize> salt{};
+  std::vector<std::uint8_t> cipher;
+};
+
+// Decodes the Base64 of a salted text up to its first byte that is not
+// Base64 (line feeds and blanks are Base64 here).  None when the binary is
+// too short to hold the header and one cipher block.
+std::optional<SaltedBinary> ParseSaltedText(std::span<const std::uint8_t> text);
 
 // Deciphers a salted text.  The text may be followed by zero bytes (or any
 // byte that is not Base64): decoding stops there and uses what came before.

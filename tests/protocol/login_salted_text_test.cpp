@@ -94,6 +94,17 @@ TEST(SaltedText, BinaryStartsWithHeaderAndSalt) {
   EXPECT_TRUE(std::equal(salt.begin(), salt.end(), binary.begin() + 8));
 }
 
+TEST(SaltedText, ParseGivesTheSaltAndTheCipherBlocks) {
+  const LoginPassword password("secret");
+  const std::array<std::uint8_t, kSaltSize> salt{8, 7, 6, 5, 4, 3, 2, 1};
+  const std::string text =
+      EncryptSaltedTextWithSalt(Pattern(20), password, salt);
+  const auto parsed = ParseSaltedText(Bytes(text + std::string(9, '\0')));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->salt, salt);
+  EXPECT_EQ(parsed->cipher.size(), 32u);  // 20 bytes and their padding
+}
+
 TEST(SaltedText, FreshSaltEachTime) {
   const LoginPassword password("secret");
   EXPECT_NE(EncryptSaltedText(Pattern(64), password),
@@ -135,6 +146,7 @@ TEST(SaltedText, MalformedInputYieldsNoBytes) {
   for (const auto& input : inputs) {
     EXPECT_TRUE(DecryptSaltedText(input, password).empty())
         << std::string(input.begin(), input.end());
+    EXPECT_FALSE(ParseSaltedText(input).has_value());
   }
 }
 

@@ -1,0 +1,524 @@
+// fault-soak: updates a fleet of simulated network scanners again and again
+// with the embedded image while each scanner misbehaves in a way drawn at
+// random from a printed seed, and checks after every round that
+//   - every job ended with a final text within the round's time limit;
+//   - no scanner received an image other than the intact payload;
+//   - "Success." stands only where the scanner holds the intact payload;
+//   - open descriptors and threads are back to their level after the first
+//     round, and memory has not grown by more than a few MiB.
+// It prints one line per round and the counts of the final texts.
+//
+//   scripts/netns-run -- build/linux-release/tools/fault_soak/fault-soak
+//       [--rounds 20] [--scanners 50] [--seed N] [--scale 20]
+//
+// Linux only, and only inside a private network namespace (a job whose
+// scanner answers not ready looks for it with a WS-Discovery multicast).
+// Each round's fleet runs in a child process forked while the tool has no
+// thread of its own running, so its memory and descriptors are not counted
+// as the tool's.  Scanner i listens on 127.0.0.(2+i).
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "firmware/firmware_image.h"
+#include "firmware/firmware_loader.h"
+#include "link/device_connection.h"
+#include "platform/clock.h"
+#include "platform/resources.h"
+#include "platform/socket.h"
+#include "protocol/command_catalogue.h"
+#include "protocol/device_status.h"
+#include "protocol/lock_key.h"
+#include "sim/digest.h"
+#include "sim/fleet.h"
+#include "sim/scanner_state.h"
+#include "sim/update_timeline.h"
+#include "texts/string_ids.h"
+#include "update/job_board.h"
+#include "update/job_starter.h"
+#include "update/update_workflow.h"
+
+namespace {
+
+using namespace refloq;
+
+std::string ScannerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
+
+// --- what a scanner does wrong in a round -----------------------------------
+
+// The misbehaviours, each with the name the round's line prints.
+enum class Misbehaviour {
+  kNone,
+  kRefuse,         // refuses every connection
+  kCloseReply,     // closes mid-reply on one command, once
+  kSilentReply,    // says nothing more on one command's connection, once
+  kSplitReply,     // sends one command's reply in two pieces
+  kShortReply,     // sends part of one command's reply, once
+  kStallReply,     // pauses before one command's reply
+  kErrorReply,     // answers one command with an error code, once
+  kStallImage,     // pauses before taking the image
+  kCutImage,       // closes the connection during the image
+  kNeverWakes,     // sleeps and never wakes
+  kLockedByOther,  // already locked with another key: the lock is refused
+  kImageRefused,   // answers the image with LAST_ERR_UPDATE_FAILED
+  kUpdateFails,    // the update fails part way
+  kProgressStuck,  // progress stops rising
+  kNeverReturns,   // never comes back after its restart
+  kOtherUuid,      // reports another UUID from the second read on
+  kCount
+};
+
+const char* NameOf(Misbehaviour m) {
+  static const char* const kNames[] = {
+      "none",          "refuse",       "close-reply",    "silent-reply",
+      "split-reply",   "short-reply",  "stall-reply",    "error-reply",
+      "stall-image",   "cut-image",    "never-wakes",    "locked-by-other",
+      "image-refused", "update-fails", "progress-stuck", "never-returns",
+      "other-uuid"};
+  return kNames[static_cast<int>(m)];
+}
+
+// The commands of a network update, for the faults on one command.
+constexpr std::uint8_t kUpdateCommands[] = {
+    protocol::GET_DEVICE_STATUS,   protocol::GET_DEVICE_INFO,
+    protocol::GET_UUID_FROM_NVRAM, protocol::GET_EXTENDED_INFO,
+    protocol::LOCK_FUNCTION,       protocol::RUN_SHELL_COMMAND};
+
+sim::ScannerSetup SetupFor(int i, Misbehaviour m, std::mt19937& random) {
+  sim::ScannerSetup setup;
+  setup.address = ScannerAddress(i);
+  setup.state.uuid_text =
+      sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
+  setup.state.downgrade_permission = 1;
+  sim::UpdateTimelineOptions timeline;
+  timeline.progress_step = 25;
+  timeline.done_ms = 2000;
+  timeline.restart_ms = 5000;
+
+  auto pick = [&](int n) { return static_cast<int>(random() % n); };
+  sim::Fault fault;
+  fault.command = kUpdateCommands[pick(std::size(kUpdateCommands))];
+  fault.count = 1;
+  switch (m) {
+    case Misbehaviour::kNone:
+    case Misbehaviour::kCount:
+      break;
+    case Misbehaviour::kRefuse:
+      setup.refuse_connections = true;
+      break;
+    case Misbehaviour::kCloseReply:
+      fault.action = sim::FaultAction::kClose;
+      fault.bytes = static_cast<std::uint32_t>(pick(32));
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kSilentReply:
+      fault.action = sim::FaultAction::kSilent;
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kSplitReply:
+      fault.action = sim::FaultAction::kSplit;
+      fault.bytes = static_cast<std::uint32_t>(1 + pick(31));
+      fault.count = -1;
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kShortReply:
+      fault.action = sim::FaultAction::kShort;
+      fault.bytes = static_cast<std::uint32_t>(pick(32));
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kStallReply:
+      fault.action = sim::FaultAction::kStall;
+      fault.stall_ms = static_cast<std::uint32_t>(500 + pick(20000));
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kErrorReply:
+      fault.action = sim::FaultAction::kErrorCode;
+      fault.error_code = pick(2) == 0 ? protocol::LAST_ERR_UPDATE_FAILED : 1;
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kStallImage:
+    case Misbehaviour::kCutImage:
+      fault.command = protocol::FIRMWARE_TRANSFER;
+      fault.parameter = protocol::FIRMWARE_TRANSFER_UPDATE;
+      fault.phase = sim::FaultPhase::kDataFromHost;
+      if (m == Misbehaviour::kStallImage) {
+        fault.action = sim::FaultAction::kStall;
+        fault.stall_ms = static_cast<std::uint32_t>(1000 + pick(30000));
+      } else {
+        fault.action = sim::FaultAction::kClose;
+        fault.bytes = static_cast<std::uint32_t>(random() % (40u << 20));
+      }
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kNeverWakes:
+      setup.state.status.bSleep = 1;
+      timeline.wake_after_ms = sim::kNever;
+      break;
+    case Misbehaviour::kLockedByOther:
+      setup.state.lock_key = protocol::NewLockKey();
+      break;
+    case Misbehaviour::kImageRefused:
+      timeline.image_reply_error = protocol::LAST_ERR_UPDATE_FAILED;
+      break;
+    case Misbehaviour::kUpdateFails:
+      timeline.fail_at = static_cast<std::uint8_t>(25 * (1 + pick(3)));
+      break;
+    case Misbehaviour::kProgressStuck:
+      timeline.stuck_at = static_cast<std::uint8_t>(25 * (1 + pick(3)));
+      break;
+    case Misbehaviour::kNeverReturns:
+      timeline.restart_ms = sim::kNever;
+      break;
+    case Misbehaviour::kOtherUuid:
+      timeline.uuid_after_first_read =
+          sim::NumberedUuidText(static_cast<std::uint32_t>(1000 + i));
+      break;
+  }
+  setup.timeline = timeline;
+  return setup;
+}
+
+// --- the child: one round's fleet -------------------------------------------
+
+// Reports, per scanner, "ADDRESS COUNT [LENGTH SHA256]..." of the images it
+// received whole, once the tool closes the control pipe.
+int RunFleet(const sim::Scenario& scenario, int status_fd, int control_fd) {
+  sim::Fleet fleet;
+  std::string error;
+  if (!platform::StartSockets() || !fleet.Start(scenario, error)) {
+    std::fprintf(stderr, "fault-soak: %s\n", error.c_str());
+    return 1;
+  }
+  const char ready[] = "ready\n";
+  if (write(status_fd, ready, sizeof ready - 1) < 0) return 1;
+  char byte;
+  while (read(control_fd, &byte, 1) > 0) {
+  }
+  std::ostringstream report;
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    const sim::ScannerState state = fleet.engine(i).State();
+    report << fleet.address(i) << " " << state.images.size();
+    for (const sim::ReceivedImage& image : state.images) {
+      report << " " << image.length << " " << image.sha256;
+    }
+    report << "\n";
+  }
+  const std::string text = report.str();
+  if (write(status_fd, text.data(), text.size()) < 0) return 1;
+  fleet.Stop();
+  return 0;
+}
+
+// --- the tool's side
+// ----------------------------------------------------------
+
+long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return std::stol(line.substr(field.size() + 1));
+    }
+  }
+  return -1;
+}
+
+// Starts a new peak of the resident memory (VmHWM); false when the kernel
+// refuses.
+bool ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+int CountEntries(const char* folder) {
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - (std::string(folder) == "/proc/self/fd" ? 1 : 0);
+}
+
+class FinalReports final : public update::RowWriter,
+                           public update::ControlsSwitch {
+ public:
+  explicit FinalReports(int rows) : reports_(static_cast<std::size_t>(rows)) {}
+  void WriteRowReport(int row, const update::JobReport& report) override {
+    std::lock_guard lock(mutex_);
+    reports_[static_cast<std::size_t>(row)] = report;
+  }
+  void EnableControls() override {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    cv_.notify_all();
+  }
+  bool WaitDone(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] { return done_; });
+  }
+  update::JobReport Report(int row) const {
+    std::lock_guard lock(mutex_);
+    return reports_[static_cast<std::size_t>(row)];
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<update::JobReport> reports_;
+  bool done_ = false;
+};
+
+std::string FinalText(const update::JobReport& report) {
+  if (report.outcome == update::JobOutcome::kRunning) return "(no final text)";
+  if (report.text_id == texts::kTextSuccess) return "Success.";
+  return "text " + std::to_string(report.text_id);
+}
+
+struct RoundResult {
+  bool ok = true;
+  int succeeded = 0;
+  int ended = 0;
+  // Scanners that behaved and still got no "Success." (time limits too
+  // tight for the machine, or a fault of the tool).
+  int behaving_failed = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Updates a misbehaving fleet of simulated scanners, round after round"};
+  int rounds = 20;
+  int scanners = 50;
+  unsigned seed = 0;
+  double scale = 20.0;
+  int port_option = 0;
+  app.add_option("--rounds", rounds, "rounds")->check(CLI::Range(1, 100000));
+  app.add_option("--scanners", scanners, "simulated scanners (1 to 200)")
+      ->check(CLI::Range(1, 200));
+  app.add_option("--seed", seed,
+                 "seed of the misbehaviours (0: from the time)");
+  app.add_option("--scale", scale, "time scale");
+  app.add_option("--port", port_option, "first scanner port (0: our own)");
+  CLI11_PARSE(app, argc, argv);
+  if (std::getenv("REFLOQ_NETNS") == nullptr) {
+    std::fprintf(stderr,
+                 "fault-soak: run it in a private network namespace: "
+                 "scripts/netns-run -- %s\n",
+                 argv[0]);
+    return 2;
+  }
+  if (seed == 0) {
+    seed = static_cast<unsigned>(
+        std::chrono::system_clock::now().time_since_epoch().count());
+  }
+  const int base_port =
+      port_option != 0 ? port_option : 20000 + getpid() % 20000;
+
+  firmware::FirmwareImage loaded;
+  firmware::FirmwareSource source;
+  source.embeddedContainer = [] {
+    return platform::FindBinaryResource(platform::kFirmwareContainerResourceId);
+  };
+  if (!firmware::LoadFirmwareImage(source, loaded)) {
+    std::fprintf(stderr, "fault-soak: the embedded image did not load\n");
+    return 1;
+  }
+  const std::span<const std::uint8_t> image = loaded.Bytes();
+  const std::string image_sha = sim::Sha256Hex(image);
+  std::printf("fault-soak: seed %u, %d rounds, %d scanners, time scale %g\n",
+              seed, rounds, scanners, scale);
+  std::printf("image: %zu bytes, SHA-256 %s\n", image.size(),
+              image_sha.c_str());
+  std::fflush(stdout);
+
+  std::map<std::string, int> text_counts;
+  std::map<std::string, int> misbehaviour_counts;
+  long base_rss = -1;
+  int base_fds = -1;
+  int base_threads = -1;
+  int failures = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    std::mt19937 random(seed + static_cast<unsigned>(round) * 7919u);
+    std::vector<Misbehaviour> plan;
+    sim::Scenario scenario;
+    scenario.port = static_cast<std::uint16_t>(base_port + round % 1000);
+    for (int i = 0; i < scanners; ++i) {
+      // Half the scanners behave; the others draw a misbehaviour.
+      const auto m =
+          random() % 2 == 0
+              ? Misbehaviour::kNone
+              : static_cast<Misbehaviour>(
+                    1 +
+                    random() % (static_cast<int>(Misbehaviour::kCount) - 1));
+      plan.push_back(m);
+      ++misbehaviour_counts[NameOf(m)];
+      scenario.scanners.push_back(SetupFor(i, m, random));
+    }
+
+    int status_pipe[2];
+    int control_pipe[2];
+    if (pipe(status_pipe) != 0 || pipe(control_pipe) != 0) return 1;
+    platform::Clock::SetScale(scale);
+    const pid_t child = fork();  // no thread of ours runs between rounds
+    if (child < 0) return 1;
+    if (child == 0) {
+      close(status_pipe[0]);
+      close(control_pipe[1]);
+      _exit(RunFleet(scenario, status_pipe[1], control_pipe[0]));
+    }
+    close(status_pipe[1]);
+    close(control_pipe[0]);
+    FILE* status = fdopen(status_pipe[0], "r");
+    char line[4096];
+    if (std::fgets(line, sizeof line, status) == nullptr) {
+      std::fprintf(stderr, "fault-soak: the fleet did not start\n");
+      return 1;
+    }
+
+    platform::StartSockets();
+    link::SetScannerTcpPort(scenario.port);
+    FinalReports reports(scanners);
+    update::JobBoard board(reports, reports);
+    update::UpdateEnvironment environment;
+    environment.firmware = image;
+    update::JobWorkers workers;
+    workers.update = update::MakeUpdateWorker(environment);
+    std::vector<update::CheckedRow> rows;
+    for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
+
+    RoundResult result;
+    ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    update::StartJobs(board, rows, workers);
+    // The longest job: the start pauses, every phase limit and the
+    // restart and progress deadlines, at the time scale, with room.
+    const auto limit =
+        std::chrono::seconds(static_cast<long>(60 + (scanners + 2400) / scale));
+    if (!reports.WaitDone(limit)) {
+      std::printf("round %d: FAILED: jobs still running after %lld s\n", round,
+                  static_cast<long long>(limit.count()));
+      result.ok = false;
+    }
+    board.slots().WaitForWorkers(100, 1000);
+    const long peak = StatusKb("VmHWM");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+
+    close(control_pipe[1]);
+    std::map<std::string, std::vector<std::string>> held;  // address: images
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      std::istringstream fields(line);
+      std::string address;
+      int count = 0;
+      fields >> address >> count;
+      for (int k = 0; k < count; ++k) {
+        std::string length, sha;
+        fields >> length >> sha;
+        held[address].push_back(length + " " + sha);
+      }
+    }
+    std::fclose(status);
+    int child_status = 0;
+    waitpid(child, &child_status, 0);
+
+    const std::string intact = std::to_string(image.size()) + " " + image_sha;
+    for (int i = 0; i < scanners; ++i) {
+      const update::JobReport report = reports.Report(i);
+      const std::string text = FinalText(report);
+      ++text_counts[text];
+      const auto& images = held[ScannerAddress(i)];
+      bool holds_intact = false;
+      for (const std::string& received : images) {
+        if (received == intact) {
+          holds_intact = true;
+        } else {
+          std::printf("round %d: FAILED: %s (%s) received a wrong image: %s\n",
+                      round, ScannerAddress(i).c_str(), NameOf(plan[i]),
+                      received.c_str());
+          result.ok = false;
+        }
+      }
+      if (report.outcome != update::JobOutcome::kRunning) ++result.ended;
+      if (report.outcome == update::JobOutcome::kRunning) {
+        std::printf("round %d: FAILED: %s (%s) has no final text\n", round,
+                    ScannerAddress(i).c_str(), NameOf(plan[i]));
+        result.ok = false;
+      }
+      if (plan[i] == Misbehaviour::kNone &&
+          report.outcome != update::JobOutcome::kSucceeded) {
+        ++result.behaving_failed;
+        std::printf("round %d: %s behaved and ended with %s\n", round,
+                    ScannerAddress(i).c_str(), text.c_str());
+      }
+      if (report.outcome == update::JobOutcome::kSucceeded) {
+        ++result.succeeded;
+        if (!holds_intact) {
+          std::printf(
+              "round %d: FAILED: %s (%s) says \"Success.\" without "
+              "the intact image\n",
+              round, ScannerAddress(i).c_str(), NameOf(plan[i]));
+          result.ok = false;
+        }
+      }
+    }
+
+    const long rss = StatusKb("VmRSS");
+    const int fds = CountEntries("/proc/self/fd");
+    const int threads = CountEntries("/proc/self/task");
+    if (round == 1) {
+      base_rss = rss;
+      base_fds = fds;
+      base_threads = threads;
+    } else {
+      if (fds != base_fds || threads != base_threads) {
+        std::printf(
+            "round %d: FAILED: %d descriptors and %d threads, after "
+            "round 1 %d and %d\n",
+            round, fds, threads, base_fds, base_threads);
+        result.ok = false;
+      }
+      if (rss > base_rss + 16 * 1024) {
+        std::printf("round %d: FAILED: memory %ld KiB, after round 1 %ld KiB\n",
+                    round, rss, base_rss);
+        result.ok = false;
+      }
+    }
+    std::printf(
+        "round %d: %s, %.1f s, %d jobs started, %d ended, %d \"Success.\" "
+        "(%d behaving without), memory peak %ld KiB, after %ld KiB, %d "
+        "descriptors, %d threads\n",
+        round, result.ok ? "ok" : "FAILED", seconds, scanners, result.ended,
+        result.succeeded, result.behaving_failed, peak, rss, fds, threads);
+    std::fflush(stdout);
+    if (!result.ok) ++failures;
+  }
+
+  for (const auto& [name, count] : misbehaviour_counts) {
+    std::printf("misbehaviour %s: %d\n", name.c_str(), count);
+  }
+  for (const auto& [text, count] : text_counts) {
+    std::printf("final text \"%s\": %d\n", text.c_str(), count);
+  }
+  std::printf("fault-soak: %d of %d rounds failed (seed %u)\n", failures,
+              rounds, seed);
+  return failures == 0 ? 0 : 1;
+}
