@@ -111,6 +111,9 @@ struct EmulatedScanner::Handler {
   struct Client {
     std::unique_ptr<platform::StillImageDevice> device;
     std::deque<UMockdevIoctlData*> waiting_in;  // bulk IN with nothing yet
+    // Bulk OUT the device did not take: it completes only when the client
+    // gives up on it.
+    std::deque<UMockdevIoctlData*> stalled_out;
     std::deque<UMockdevIoctlData*> reapable;
   };
 
@@ -159,10 +162,11 @@ struct EmulatedScanner::Handler {
   }
 
   static void Drop(Client& state) {
-    for (UMockdevIoctlData* urb : state.waiting_in) g_object_unref(urb);
-    for (UMockdevIoctlData* urb : state.reapable) g_object_unref(urb);
-    state.waiting_in.clear();
-    state.reapable.clear();
+    for (auto* list :
+         {&state.waiting_in, &state.stalled_out, &state.reapable}) {
+      for (UMockdevIoctlData* urb : *list) g_object_unref(urb);
+      list->clear();
+    }
   }
 
   void Answer(UMockdevIoctlClient* client) {
@@ -290,9 +294,10 @@ struct EmulatedScanner::Handler {
     } else if (urb->endpoint & 0x80) {
       state.waiting_in.push_back(data);
       ServeWaitingReads(state);
-    } else {
-      BulkOut(state, urb, buffer);
+    } else if (BulkOut(state, urb, buffer)) {
       state.reapable.push_back(data);
+    } else {
+      state.stalled_out.push_back(data);
     }
     return 0;
   }
@@ -321,7 +326,8 @@ struct EmulatedScanner::Handler {
     urb->actual_length = length;
   }
 
-  void BulkOut(Client& state, usbdevfs_urb* urb, const std::uint8_t* buffer) {
+  // False when the device did not take the data within its wait.
+  bool BulkOut(Client& state, usbdevfs_urb* urb, const std::uint8_t* buffer) {
     auto length = static_cast<std::uint32_t>(urb->buffer_length);
     bool unplug_now = false;
     if (unplug_after >= 0) {
@@ -338,13 +344,15 @@ struct EmulatedScanner::Handler {
       unplugged = true;
       urb->status = -ESHUTDOWN;
       urb->actual_length = static_cast<int>(length);
-      return;
+      return true;
     }
+    if (written.status == platform::UsbWriteStatus::kTimedOut) return false;
     if (written.status != platform::UsbWriteStatus::kDone) {
       urb->status = -EPIPE;
-      return;
+      return true;
     }
     urb->actual_length = static_cast<int>(written.count);
+    return true;
   }
 
   // Fills waiting bulk IN transfers, in order, from the device's reads.
@@ -372,6 +380,11 @@ struct EmulatedScanner::Handler {
 
   int Reap(Client& state, UMockdevIoctlData* arg, bool absent) {
     if (state.device) ServeWaitingReads(state);
+    while (unplugged && !state.stalled_out.empty()) {
+      View<usbdevfs_urb>(state.stalled_out.front())->status = -ESHUTDOWN;
+      state.reapable.push_back(state.stalled_out.front());
+      state.stalled_out.pop_front();
+    }
     if (state.reapable.empty()) return absent ? ENODEV : EAGAIN;
     UMockdevIoctlData* data = state.reapable.front();
     state.reapable.pop_front();
@@ -383,13 +396,14 @@ struct EmulatedScanner::Handler {
 
   static int Discard(Client& state, UMockdevIoctlData* arg) {
     const auto address = *View<unsigned long>(arg);
-    for (auto it = state.waiting_in.begin(); it != state.waiting_in.end();
-         ++it) {
-      if ((*it)->client_addr != address) continue;
-      View<usbdevfs_urb>(*it)->status = -ENOENT;
-      state.reapable.push_back(*it);
-      state.waiting_in.erase(it);
-      return 0;
+    for (auto* list : {&state.waiting_in, &state.stalled_out}) {
+      for (auto it = list->begin(); it != list->end(); ++it) {
+        if ((*it)->client_addr != address) continue;
+        View<usbdevfs_urb>(*it)->status = -ENOENT;
+        state.reapable.push_back(*it);
+        list->erase(it);
+        return 0;
+      }
     }
     return EINVAL;
   }

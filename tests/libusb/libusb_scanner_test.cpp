@@ -219,6 +219,30 @@ TEST_F(LibusbScanner, ScannerUnpluggedDuringTheImageFailsTheJob) {
   EXPECT_TRUE(engine_.State().images.empty()) << "no whole image arrived";
 }
 
+// A scanner that stops taking the image fails the write after one wait
+// instead of holding the job.
+TEST_F(LibusbScanner, AScannerThatStopsReadingFailsTheImageWrite) {
+  Plug(engine_);
+  UseLibusb();
+  PermitUpdate(engine_);
+  sim::UpdateTimeline timeline(engine_, {});
+  sim::Fault stall;
+  stall.command = protocol::FIRMWARE_TRANSFER;
+  stall.phase = sim::FaultPhase::kDataFromHost;
+  stall.action = sim::FaultAction::kStall;
+  stall.stall_ms = 600000;
+  engine_.AddFault(stall);
+  PackageFile package;
+  const CliResult result = Run({"update", "--package", package.path(), "USB"});
+  EXPECT_EQ(result.code, cli::kExitFailed) << result.out << result.err;
+  const auto lines = Lines(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "USB\tSend FW Failed, FW Update Aborted.");
+  EXPECT_NE(Console().find("USB timeout error!!"), std::string::npos)
+      << Console();
+  EXPECT_TRUE(engine_.State().images.empty());
+}
+
 // Two scanners: the one first in bus order (bus, then port) is "USB",
 // whatever the order they were plugged in or their device numbers; a
 // device of another vendor is no scanner.
