@@ -31,6 +31,12 @@ constexpr unsigned char kBulkIn = 0x81;
 constexpr unsigned char kBulkOut = 0x02;
 constexpr std::uint32_t kDeviceWriteWaitMs = 1000;
 
+// Guards every scanner's state.  Of static storage, so that no thread
+// touches it before another has made it: umockdev's thread receives the
+// scanners through GLib's own primitives, which ThreadSanitizer cannot see,
+// and takes this lock before it reads anything of theirs.
+std::mutex g_state_mutex;
+
 // Device descriptor, then the configuration: one vendor-specific interface
 // with a bulk IN and a bulk OUT endpoint of 512 bytes.
 std::vector<std::uint8_t> DescriptorsOf(const EmulatedScannerSpec& spec) {
@@ -130,9 +136,15 @@ struct EmulatedScanner::Handler {
                      reinterpret_cast<GCallback>(&Handler::OnConnected), this);
     g_signal_connect(base, "client-vanished",
                      reinterpret_cast<GCallback>(&Handler::OnVanished), this);
+    // Published to umockdev's thread through the lock it takes first.
+    const std::lock_guard publish(g_state_mutex);
   }
   ~Handler() {
-    for (auto& [client, state] : clients) Drop(state);
+    {
+      const std::lock_guard lock(g_state_mutex);
+      for (auto& [client, state] : clients) Drop(state);
+      clients.clear();
+    }
     g_object_unref(base);
   }
 
@@ -144,16 +156,16 @@ struct EmulatedScanner::Handler {
   static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client,
                           gpointer self) {
     auto& handler = *static_cast<Handler*>(self);
-    std::unique_ptr<platform::StillImageDevice> device;
-    if (!handler.unplugged) device = handler.device_side.Open(handler.index);
-    std::lock_guard lock(handler.mutex);
+    std::lock_guard lock(g_state_mutex);
     ++handler.openings;
-    handler.clients[client].device = std::move(device);
+    if (!handler.unplugged) {
+      handler.clients[client].device = handler.device_side.Open(handler.index);
+    }
   }
   static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client,
                          gpointer self) {
     auto& handler = *static_cast<Handler*>(self);
-    std::lock_guard lock(handler.mutex);
+    std::lock_guard lock(g_state_mutex);
     if (handler.claimer == client) handler.claimer = nullptr;
     const auto found = handler.clients.find(client);
     if (found == handler.clients.end()) return;
@@ -174,7 +186,7 @@ struct EmulatedScanner::Handler {
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     int error = 0;
     {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(g_state_mutex);
       Client& state = clients[client];
       error = Dispatch(client, state, request, arg);
     }
@@ -412,7 +424,6 @@ struct EmulatedScanner::Handler {
   platform::StillImageDriver& device_side;
   const int index;
 
-  std::mutex mutex;
   std::map<UMockdevIoctlClient*, Client> clients;
   UMockdevIoctlClient* claimer = nullptr;
   bool driver_bound;
@@ -491,7 +502,7 @@ EmulatedScanner::~EmulatedScanner() = default;
 void EmulatedScanner::Unplug() { handler_->unplugged = true; }
 
 void EmulatedScanner::UnplugAfterOutBytes(std::uint64_t bytes) {
-  std::lock_guard lock(handler_->mutex);
+  std::lock_guard lock(g_state_mutex);
   handler_->out_bytes = 0;
   handler_->unplug_after = static_cast<std::int64_t>(bytes);
 }
@@ -499,17 +510,17 @@ void EmulatedScanner::UnplugAfterOutBytes(std::uint64_t bytes) {
 void EmulatedScanner::DenyAccess() { ::chmod(node_in_testbed_.c_str(), 0); }
 
 bool EmulatedScanner::KernelDriverBound() const {
-  std::lock_guard lock(handler_->mutex);
+  std::lock_guard lock(g_state_mutex);
   return handler_->driver_bound;
 }
 
 int EmulatedScanner::Openings() const {
-  std::lock_guard lock(handler_->mutex);
+  std::lock_guard lock(g_state_mutex);
   return handler_->openings;
 }
 
 int EmulatedScanner::Claims() const {
-  std::lock_guard lock(handler_->mutex);
+  std::lock_guard lock(g_state_mutex);
   return handler_->claims;
 }
 
