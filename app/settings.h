@@ -1,9 +1,10 @@
 #pragma once
 // The two settings files beside the program, read and never written.
 //
-//   Refloq.ini   [Default]      LoadFW (0), FW_Ver ("0.00"), EnableDowngrade
-//   (1), UsbVendorId (0x2F4E), UsbProductId (0x8800) Settings.ini
-//   [Development]  LANG_ID (9999), SHOW_ALL_STRING (0)
+//   Refloq.ini   [Default]      LoadFW (0), FW_Ver ("0.00"),
+//                               EnableDowngrade (1), UsbVendorId (0x2F4E),
+//                               UsbProductId (0x8800)
+//   Settings.ini [Development]  LANG_ID (9999), SHOW_ALL_STRING (0)
 //
 // Each accessor reads its file when called, so a changed file takes effect
 // at the next read (LoadFW and FW_Ver are read at every Update Start).  A

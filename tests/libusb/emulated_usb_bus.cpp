@@ -209,6 +209,7 @@ struct EmulatedScanner::Handler {
     switch (request) {
       case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* caps = Resolve(arg, sizeof(std::uint32_t));
+        if (!caps) return EFAULT;
         *View<std::uint32_t>(caps) = USBDEVFS_CAP_BULK_CONTINUATION |
                                      USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
                                      USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
@@ -220,6 +221,7 @@ struct EmulatedScanner::Handler {
       case USBDEVFS_DISCONNECT_CLAIM: {
         UMockdevIoctlData* data =
             Resolve(arg, sizeof(usbdevfs_disconnect_claim));
+        if (!data) return EFAULT;
         const auto* claim = View<usbdevfs_disconnect_claim>(data);
         if (claimer && claimer != client) return EBUSY;
         if (driver_bound) {
@@ -241,6 +243,7 @@ struct EmulatedScanner::Handler {
         return 0;
       case USBDEVFS_GETDRIVER: {
         UMockdevIoctlData* data = Resolve(arg, sizeof(usbdevfs_getdriver));
+        if (!data) return EFAULT;
         auto* driver = View<usbdevfs_getdriver>(data);
         const char* name = claimer        ? kUsbfsDriverName
                            : driver_bound ? kKernelDriverName
@@ -251,6 +254,7 @@ struct EmulatedScanner::Handler {
       }
       case USBDEVFS_IOCTL: {
         UMockdevIoctlData* data = Resolve(arg, sizeof(usbdevfs_ioctl));
+        if (!data) return EFAULT;
         const int code = View<usbdevfs_ioctl>(data)->ioctl_code;
         if (code == static_cast<int>(USBDEVFS_DISCONNECT)) {
           if (!driver_bound) return ENODATA;
@@ -398,9 +402,10 @@ struct EmulatedScanner::Handler {
       state.stalled_out.pop_front();
     }
     if (state.reapable.empty()) return absent ? ENODEV : EAGAIN;
+    UMockdevIoctlData* slot = Resolve(arg, sizeof(void*));
+    if (!slot) return EFAULT;
     UMockdevIoctlData* data = state.reapable.front();
     state.reapable.pop_front();
-    UMockdevIoctlData* slot = Resolve(arg, sizeof(void*));
     umockdev_ioctl_data_set_ptr(slot, 0, data);
     g_object_unref(data);
     return 0;
