@@ -46,6 +46,17 @@ std::int32_t Settings::EnableDowngrade() const {
       kDefaultSection, "EnableDowngrade", 1, refloq_ini_));
 }
 
+platform::UsbIdentity Settings::UsbIdentity() const {
+  const auto id = [this](const char* key, std::uint16_t fallback) {
+    const std::uint32_t value =
+        platform::ReadProfileInt(kDefaultSection, key, fallback, refloq_ini_);
+    return value >= 1 && value <= 0xFFFF ? static_cast<std::uint16_t>(value)
+                                         : fallback;
+  };
+  return {id("UsbVendorId", platform::kDefaultScannerUsbVendorId),
+          id("UsbProductId", platform::kDefaultScannerUsbProductId)};
+}
+
 std::uint16_t Settings::LangId() const {
   return static_cast<std::uint16_t>(platform::ReadProfileInt(
       kDevelopmentSection, "LANG_ID", kLangIdUserDefault, settings_ini_));

@@ -1,8 +1,10 @@
 #pragma once
 // The two settings files beside the program, read and never written.
 //
-//   Refloq.ini   [Default]      LoadFW (0), FW_Ver ("0.00"), EnableDowngrade
-//   (1) Settings.ini [Development]  LANG_ID (9999), SHOW_ALL_STRING (0)
+//   Refloq.ini   [Default]      LoadFW (0), FW_Ver ("0.00"),
+//                               EnableDowngrade (1), UsbVendorId (0x2F4E),
+//                               UsbProductId (0x8800)
+//   Settings.ini [Development]  LANG_ID (9999), SHOW_ALL_STRING (0)
 //
 // Each accessor reads its file when called, so a changed file takes effect
 // at the next read (LoadFW and FW_Ver are read at every Update Start).  A
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/still_image_driver.h"
 
 namespace refloq::app {
 
@@ -44,6 +48,10 @@ class Settings {
   // Version part of the package file name, at most 9 characters.
   std::string FwVersion() const;
   std::int32_t EnableDowngrade() const;
+  // The scanner's USB vendor and product id ("UsbVendorId", "UsbProductId",
+  // decimal or 0x hexadecimal).  A value that is no id (0, above 0xFFFF)
+  // gives the default.
+  platform::UsbIdentity UsbIdentity() const;
 
   // Settings.ini [Development] (low 16 bits of the value)
   std::uint16_t LangId() const;

@@ -43,6 +43,7 @@ else()
   find_package(Threads REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+  pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 endif()
 
 # Declares one of our own targets with the project's warnings and include root.

@@ -139,6 +139,9 @@ bool UsbWrite(DeviceConnection& connection, const std::uint8_t* data,
     case platform::UsbWriteStatus::kResultUnavailable:
       PrintLinkMessage(connection, LinkMessageCode::kOverlappedResultError);
       return false;
+    case platform::UsbWriteStatus::kDeviceGone:
+      PrintLinkMessage(connection, LinkMessageCode::kDeviceGone);
+      return false;
     case platform::UsbWriteStatus::kDone:
       break;
   }
@@ -161,7 +164,8 @@ int UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
     const platform::UsbReadResult result =
         connection.hUsbDevice->Read(reply, reply_size);
     if (!result.ok) {
-      PrintLinkMessage(connection, LinkMessageCode::kReadError);
+      PrintLinkMessage(connection, result.gone ? LinkMessageCode::kDeviceGone
+                                               : LinkMessageCode::kReadError);
       return 0;
     }
     total += result.count;
@@ -186,8 +190,8 @@ int UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
 
 // Reads `length` bytes over as many reads as the device needs.  Failed
 // reads are retried at once, up to kUsbReadRetries; the next fails the
-// phase.  Reads that bring nothing are retried every 10 ms within the data
-// limit.
+// phase, and so does the first of an unplugged device.  Reads that bring
+// nothing are retried every 10 ms within the data limit.
 int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
                    std::uint32_t length) {
   if (length > 0) std::memset(buffer, 0, length);
@@ -198,6 +202,10 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
     const platform::UsbReadResult result =
         connection.hUsbDevice->Read(buffer + received, length - received);
     if (!result.ok) {
+      if (result.gone) {
+        PrintLinkMessage(connection, LinkMessageCode::kDeviceGone);
+        return 0;
+      }
       if (++failures > kUsbReadRetries) {
         PrintLinkMessage(connection, LinkMessageCode::kReadError);
         return 0;

@@ -17,6 +17,25 @@ void DropSocket(DeviceConnection& connection) {
   connection.hSocket = platform::kInvalidSocket;
 }
 
+// A scanner that is there but could not be opened says why: the user can
+// mend a missing permission or a program holding the device.
+void ReportOpenFailure(const DeviceConnection& connection,
+                       const platform::UsbOpenFailure& failure) {
+  switch (failure.error) {
+    case platform::UsbOpenError::kNoPermission:
+      PrintLinkMessage(connection, LinkMessageCode::kNoPermission,
+                       failure.node);
+      break;
+    case platform::UsbOpenError::kBusy:
+      PrintLinkMessage(connection, LinkMessageCode::kDeviceBusy, failure.node);
+      break;
+    case platform::UsbOpenError::kNoDevice:
+    case platform::UsbOpenError::kGone:
+    case platform::UsbOpenError::kUnusable:
+      break;
+  }
+}
+
 }  // namespace
 
 std::uint16_t ScannerTcpPort() {
@@ -69,16 +88,22 @@ int OpenUsbDevice(DeviceConnection& connection) {
   // none.
   connection.hUsbDevice.reset();
   platform::StillImageDriver& driver = platform::CurrentStillImageDriver();
+  const platform::UsbIdentity identity = platform::ScannerUsbIdentity();
   for (int index = 0; index < kUsbDeviceIndexCount; ++index) {
-    std::unique_ptr<platform::StillImageDevice> device = driver.Open(index);
-    if (!device) continue;
+    platform::UsbOpenFailure failure;
+    std::unique_ptr<platform::StillImageDevice> device =
+        driver.OpenOrExplain(index, failure);
+    if (!device) {
+      ReportOpenFailure(connection, failure);
+      continue;
+    }
     platform::DeviceDescriptor descriptor;
     if (!device->ReadDescriptor(descriptor)) {
       PrintLinkMessage(connection, LinkMessageCode::kGetDescriptorError);
       continue;
     }
-    if (descriptor.usVendorId == kScannerUsbVendorId &&
-        descriptor.usProductId == kScannerUsbProductId) {
+    if (descriptor.usVendorId == identity.vendor_id &&
+        descriptor.usProductId == identity.product_id) {
       connection.hUsbDevice = std::move(device);
       return 1;
     }

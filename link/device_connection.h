@@ -15,8 +15,12 @@ namespace refloq::link {
 inline constexpr std::uint16_t kScannerTcpPort = 5566;
 inline constexpr std::uint32_t kCommandTimeoutMs = 12000;
 inline constexpr std::uint32_t kDataTimeoutMs = 120000;
-inline constexpr std::uint16_t kScannerUsbVendorId = 0x2F4E;
-inline constexpr std::uint16_t kScannerUsbProductId = 0x8800;
+// The scanner's USB ids unless settings choose others
+// (platform::SetScannerUsbIdentity).
+inline constexpr std::uint16_t kScannerUsbVendorId =
+    platform::kDefaultScannerUsbVendorId;
+inline constexpr std::uint16_t kScannerUsbProductId =
+    platform::kDefaultScannerUsbProductId;
 inline constexpr int kUsbDeviceIndexCount = 256;
 
 struct DeviceConnection {

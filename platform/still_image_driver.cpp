@@ -8,6 +8,10 @@ namespace refloq::platform {
 namespace {
 
 std::atomic<StillImageDriver*> g_driver{nullptr};
+// Vendor id in the high half, product id in the low half.
+std::atomic<std::uint32_t> g_identity{std::uint32_t{kDefaultScannerUsbVendorId}
+                                          << 16 |
+                                      kDefaultScannerUsbProductId};
 
 }  // namespace
 
@@ -18,6 +22,18 @@ StillImageDriver& CurrentStillImageDriver() {
 
 void SetStillImageDriver(StillImageDriver* driver) {
   g_driver.store(driver, std::memory_order_release);
+}
+
+UsbIdentity ScannerUsbIdentity() {
+  const std::uint32_t packed = g_identity.load(std::memory_order_relaxed);
+  return {static_cast<std::uint16_t>(packed >> 16),
+          static_cast<std::uint16_t>(packed & 0xFFFF)};
+}
+
+void SetScannerUsbIdentity(UsbIdentity identity) {
+  g_identity.store(
+      std::uint32_t{identity.vendor_id} << 16 | identity.product_id,
+      std::memory_order_relaxed);
 }
 
 }  // namespace refloq::platform

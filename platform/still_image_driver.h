@@ -3,12 +3,13 @@
 // index, read its descriptor, move bytes with the completion rules of an
 // overlapped write or read, and send a vendor control request.
 //
-// Implementations: win32/ (the usbscan driver), the in-process devices of
-// the tests and the simulator, and later a libusb backend for Linux.  The
-// process uses one driver at a time (SetStillImageDriver); until one is set
-// there is no USB device on Linux and the usbscan driver on Windows.
+// Implementations: win32/ (the usbscan driver), posix/ (libusb), and the
+// in-process devices of the tests and the simulator.  The process uses one
+// driver at a time (SetStillImageDriver); until one is set it is the
+// target's own.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace refloq::platform {
 
@@ -21,11 +22,12 @@ struct DeviceDescriptor {
 
 // How an overlapped write ended, step by step as the link checks it.
 enum class UsbWriteStatus {
-  kDone,              // completed; `count` holds the bytes written
-  kEventFailed,       // the completion event could not be created
-  kRefused,           // WriteFile refused
-  kTimedOut,          // completion not signalled within the wait
-  kResultUnavailable  // GetOverlappedResult failed
+  kDone,               // completed; `count` holds the bytes written
+  kEventFailed,        // the completion event could not be created
+  kRefused,            // WriteFile refused
+  kTimedOut,           // completion not signalled within the wait
+  kResultUnavailable,  // GetOverlappedResult failed
+  kDeviceGone          // the device was unplugged (libusb)
 };
 
 struct UsbWriteResult {
@@ -36,6 +38,7 @@ struct UsbWriteResult {
 struct UsbReadResult {
   bool ok = false;  // false: ReadFile refused
   std::uint32_t count = 0;
+  bool gone = false;  // refused because the device was unplugged (libusb)
 };
 
 // One vendor control request on the control pipe (device to host).
@@ -63,12 +66,48 @@ class StillImageDevice {
                                  std::uint8_t* data, std::uint32_t length) = 0;
 };
 
+// Why a driver gave no device for an index.
+enum class UsbOpenError {
+  kNoDevice,      // nothing at that index
+  kNoPermission,  // the device node may not be opened by this user
+  kBusy,          // another program holds the device's interface
+  kGone,          // the device went away while it was being opened
+  kUnusable       // no bulk endpoint pair, or another refusal
+};
+
+struct UsbOpenFailure {
+  UsbOpenError error = UsbOpenError::kNoDevice;
+  std::string node;  // the device node concerned, when there is one
+};
+
 class StillImageDriver {
  public:
   virtual ~StillImageDriver() = default;
-  // Opens "\\.\usbscan<index>"; null when no device has that index.
+  // Opens the device at `index`: "\\.\usbscan<index>" on Windows, the
+  // index-th scanner (by vendor and product id) with libusb.  Null when no
+  // device has that index.  Thread-safe.
   virtual std::unique_ptr<StillImageDevice> Open(int index) = 0;
+  // The same, and on failure why, for drivers that can tell a device that
+  // refused from one that is absent.  The default tells none.
+  virtual std::unique_ptr<StillImageDevice> OpenOrExplain(
+      int index, UsbOpenFailure& failure) {
+    failure = {};
+    return Open(index);
+  }
 };
+
+// The scanner's USB vendor and product id: the defaults below unless the
+// program's settings chose others.  Drivers that enumerate the bus (libusb)
+// pick scanners by them; the link checks every descriptor against them.
+// Thread-safe.
+inline constexpr std::uint16_t kDefaultScannerUsbVendorId = 0x2F4E;
+inline constexpr std::uint16_t kDefaultScannerUsbProductId = 0x8800;
+struct UsbIdentity {
+  std::uint16_t vendor_id = kDefaultScannerUsbVendorId;
+  std::uint16_t product_id = kDefaultScannerUsbProductId;
+};
+UsbIdentity ScannerUsbIdentity();
+void SetScannerUsbIdentity(UsbIdentity identity);
 
 // The driver in effect for this process (never null).
 StillImageDriver& CurrentStillImageDriver();

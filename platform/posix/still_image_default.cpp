@@ -1,18 +1,12 @@
-// Linux has no still-image driver yet: no index opens a device.
+// Linux reaches USB scanners through libusb.
 #include "platform/still_image_default.h"
 
+#include "platform/posix/libusb_driver.h"
+
 namespace refloq::platform::internal {
-namespace {
-
-class NoDevicesDriver final : public StillImageDriver {
- public:
-  std::unique_ptr<StillImageDevice> Open(int) override { return nullptr; }
-};
-
-}  // namespace
 
 StillImageDriver& DefaultStillImageDriver() {
-  static NoDevicesDriver driver;
+  static LibusbDriver driver;
   return driver;
 }
 

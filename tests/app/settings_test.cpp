@@ -35,6 +35,31 @@ TEST(Settings, DefaultsWithoutFiles) {
   EXPECT_EQ(settings.EnableDowngrade(), 1);
   EXPECT_EQ(settings.LangId(), 9999);
   EXPECT_EQ(settings.ShowAllString(), 0);
+  EXPECT_EQ(settings.UsbIdentity().vendor_id, 0x2F4E);
+  EXPECT_EQ(settings.UsbIdentity().product_id, 0x8800);
+}
+
+TEST(Settings, UsbIdsInHexOrDecimalAndDefaultsForWhatIsNoId) {
+  struct Case {
+    const char* file;
+    std::uint16_t vendor_id;
+    std::uint16_t product_id;
+  };
+  const Case cases[] = {
+      {"[Default]\nUsbVendorId=0x1d6b\nUsbProductId=0x0104\n", 0x1D6B, 0x0104},
+      {"[Default]\nUsbVendorId=4660\n", 0x1234, 0x8800},
+      {"[Default]\nUsbProductId=0xFFFF\n", 0x2F4E, 0xFFFF},
+      {"[Default]\nUsbVendorId=0\nUsbProductId=0x10000\n", 0x2F4E, 0x8800},
+      {"[Default]\nUsbVendorId=-5\nUsbProductId=scanner\n", 0x2F4E, 0x8800},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder program;
+    program.WriteFile("Refloq.ini", c.file);
+    const platform::UsbIdentity identity =
+        Settings(program.ModulePath()).UsbIdentity();
+    EXPECT_EQ(identity.vendor_id, c.vendor_id) << c.file;
+    EXPECT_EQ(identity.product_id, c.product_id) << c.file;
+  }
 }
 
 TEST(Settings, ReadsBothFilesWhenAsked) {

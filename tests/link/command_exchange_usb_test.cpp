@@ -119,6 +119,7 @@ std::vector<std::uint8_t> Slice(std::uint32_t from, std::uint32_t to) {
 
 UsbRead Empty(int repeat = 1) { return {true, {}, repeat}; }
 UsbRead Refused(int repeat = 1) { return {false, {}, repeat}; }
+UsbRead Unplugged() { return {false, {}, 1, true}; }
 UsbRead Brings(std::vector<std::uint8_t> bytes) {
   return {true, std::move(bytes), 1};
 }
@@ -137,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {Brings(Bytes(10, 0x80)), Brings(Bytes(22, 0x8A))},
                 0, "Request and return USB data size not matched!!\n\n", 2},
         UsbCase{"ReplyReadRefused", Op::kExchange, 0, {}, {Refused()}, 0, "Read from USB error!!\n\n", 1},
+        UsbCase{"ReplyFromAnUnpluggedDevice", Op::kExchange, 0, {}, {Unplugged()}, 0, "USB device disconnected!!\n\n", 1},
         // Empty reads end at the command limit (12 s, 10 ms apart).
         UsbCase{"EndlessEmptyReadsFailAtTheLimit", Op::kExchange, 0, {}, {},
                 0, "USB timeout error!!\n\n", -1, kFastScale},
@@ -147,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                 0, "Write to USB error!!\n\n", 0},
         UsbCase{"WriteResultUnavailable", Op::kExchange, 0, {{UsbWriteStatus::kResultUnavailable, 0}}, {},
                 0, "Get USB overlapped result error!!\n\n", 0},
+        UsbCase{"WriteToAnUnpluggedDevice", Op::kSendData, 64, {{UsbWriteStatus::kDeviceGone, 16}}, {},
+                0, "USB device disconnected!!\n\n", 0},
         UsbCase{"WriteShort", Op::kExchange, 0, {{UsbWriteStatus::kDone, 10}}, {},
                 0, "Request and return USB data size not matched!!\n\n", 0},
         UsbCase{"EventNotCreated", Op::kSendData, 64, {{UsbWriteStatus::kEventFailed, 0}}, {}, 0, "", 0},
@@ -165,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The 1001st failed read fails the phase; the program goes on.
         UsbCase{"ReceiveFailsAfter1001FailedReads", Op::kReceive, 20, {},
                 {Refused(1001), Brings(Slice(0, 20))}, 0, "Read from USB error!!\n\n", 1001},
+        // An unplugged device fails the phase at once, without retries.
+        UsbCase{"ReceiveFromAnUnpluggedDevice", Op::kReceive, 20, {},
+                {Brings(Slice(0, 5)), Unplugged(), Brings(Slice(5, 20))}, 0, "USB device disconnected!!\n\n", 2},
         // Reads that bring nothing end at the data limit (120 s).
         UsbCase{"ReceiveFailsWhenNothingComes", Op::kReceive, 20, {},
                 {Brings(Slice(0, 5))}, 0, "USB timeout error!!\n\n", -1, kFastScale}),

@@ -46,7 +46,25 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{
                           LinkMessageCode::kSizeMismatch,
                           "Request and return USB data size not matched!!\n",
-                          "請求與並返回USB數據大小不匹配!!\n"}));
+                          "請求與並返回USB數據大小不匹配!!\n"},
+                      MessageCase{LinkMessageCode::kDeviceGone,
+                                  "USB device disconnected!!\n",
+                                  "USB設備已中斷連線!!\n"}));
+
+// The texts about a device that is there but refused name its node.
+TEST_F(LinkTest, OpenFailuresNameTheDeviceNode) {
+  PrintLinkMessage(connection_, LinkMessageCode::kDeviceBusy,
+                   "/dev/bus/usb/001/004");
+  connection_.wLangId = kTraditionalChineseLangId;
+  PrintLinkMessage(connection_, LinkMessageCode::kNoPermission,
+                   "/dev/bus/usb/002/010");
+  EXPECT_EQ(Console(),
+            "USB device /dev/bus/usb/001/004 is in use by another program!!\n"
+            "\n"
+            "沒有權限開啟USB設備 /dev/bus/usb/002/010!! 請安裝udev規則 "
+            "/etc/udev/rules.d/70-refloq-scanner.rules "
+            "(docs/USB_ON_LINUX.md) 並重新連接掃描器。\n\n");
+}
 
 }  // namespace
 }  // namespace refloq::link::testing

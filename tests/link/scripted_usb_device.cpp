@@ -29,7 +29,7 @@ platform::UsbReadResult ScriptedUsbDevice::Read(std::uint8_t* buffer,
   ++script_->read_calls;
   if (script_->reads_to_come.empty()) return {true, 0};
   UsbRead& next = script_->reads_to_come.front();
-  platform::UsbReadResult result{next.ok, 0};
+  platform::UsbReadResult result{next.ok, 0, next.gone};
   if (next.ok) {
     const auto count = std::min<std::size_t>(length, next.bytes.size());
     if (count > 0) std::memcpy(buffer, next.bytes.data(), count);

@@ -18,6 +18,7 @@ struct UsbRead {
   bool ok = true;                   // false: the read is refused
   std::vector<std::uint8_t> bytes;  // what the read brings (empty: nothing)
   int repeat = 1;                   // the same read this many times
+  bool gone = false;                // refused: the device was unplugged
 };
 
 struct UsbScript {
