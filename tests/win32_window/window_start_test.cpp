@@ -246,6 +246,27 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
   EXPECT_TRUE(started.Dialogs().empty());
   EXPECT_TRUE(IsWindow(main));
 
+  // Enter with an address searches it: nothing answers there, and the
+  // message box says so with the program's name as its caption.
+  SendMessageW(started.Control(kIdAddressField), IPM_SETADDRESS, 0,
+               MAKEIPADDRESS(127, 0, 0, 9));
+  started.Press(VK_RETURN);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto dialogs = started.Dialogs();
+        box = dialogs.empty() ? nullptr : dialogs.front();
+        return box != nullptr;
+      },
+      kStartMs));
+  EXPECT_EQ(TextOf(box), "Refloq");
+  EXPECT_NE(ChildWithText(box, "Static", "Device Not Found.  Please Check."),
+            nullptr);
+  EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << "an OK box only";
+  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kStartMs));
+  EXPECT_EQ(devices.RowCount(), 1);
+
   // Escape closes the idle window; the program ends.
   started.Press(VK_ESCAPE);
   const auto code = started.program().process().WaitForExit(kStartMs);

@@ -190,9 +190,25 @@ TEST(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
   EXPECT_EQ(devices.Text(row, 1), "Ready");
   EXPECT_FALSE(devices.Checked(row));
 
-  // Check its row, "↓", the password typed into the dialog, Login.
+  // Check its row, "↓", and Escape in the password dialog: the row stays,
+  // unchecked, and nothing moves.
   ASSERT_TRUE(WaitFor(
       [&] { return IsWindowEnabled(driver.Control(kIdDeviceTable)) != FALSE; },
+      kStepMs));
+  devices.SetChecked(row, true);
+  ASSERT_TRUE(driver.Click(kIdMoveDown));
+  const HWND cancelled = driver.WaitForPasswordDialog();
+  ASSERT_NE(cancelled, nullptr) << "no password dialog";
+  PostMessageW(cancelled, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(WaitFor([&] { return !devices.Checked(row); }, kStepMs));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(cancelled); }, kStepMs));
+  EXPECT_EQ(devices.Find(kScannerAddress), row);
+  EXPECT_EQ(devices.Text(row, 1), "Ready");
+  EXPECT_EQ(updates.RowCount(), 0);
+
+  // Again, with the password typed into the dialog and Login.
+  ASSERT_TRUE(WaitFor(
+      [&] { return IsWindowEnabled(driver.Control(kIdMoveDown)) != FALSE; },
       kStepMs));
   devices.SetChecked(row, true);
   ASSERT_TRUE(driver.Click(kIdMoveDown));
