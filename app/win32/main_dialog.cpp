@@ -138,35 +138,31 @@ void MainDialog::OnInitDialog() {
 }
 
 void MainDialog::OnCommand(int id) {
-  switch (id) {
-    case IDOK:  // Enter
-      ReadAddressField();
-      window_->OnEnterKey();
-      break;
-    case window::kIdCancel:  // Close, Escape, Alt+F4
-      if (window_->OnCloseButton()) EndDialog(dialog_.load(), IDCANCEL);
-      break;
-    case window::kIdSearchByAddress:
-      ReadAddressField();
-      window_->OnSearchByAddress();
-      break;
-    case window::kIdSearchNetwork:
-      window_->OnSearchNetwork();
-      break;
-    case window::kIdMoveDown:
-      window_->OnMoveDown();
-      break;
-    case window::kIdMoveUp:
-      window_->OnMoveUp();
-      break;
-    case window::kIdUpdateStart:
-      window_->OnUpdateStart();
-      break;
-    case window::kIdRecoverFw:
-      window_->OnRecoverFw();
-      break;
-    default:
-      break;
+  // Close, Escape and Alt+F4: the logic refuses while anything runs.
+  if (id == window::kIdCancel) {
+    if (window_->OnCloseButton()) EndDialog(dialog_.load(), IDCANCEL);
+    return;
+  }
+  struct Command {
+    int id;
+    void (window::MainWindow::*handler)();
+    bool reads_address;  // the IP address field is handed over first
+  };
+  static constexpr Command kCommands[] = {
+      {IDOK, &window::MainWindow::OnEnterKey, true},  // Enter
+      {window::kIdSearchByAddress, &window::MainWindow::OnSearchByAddress,
+       true},
+      {window::kIdSearchNetwork, &window::MainWindow::OnSearchNetwork, false},
+      {window::kIdMoveDown, &window::MainWindow::OnMoveDown, false},
+      {window::kIdMoveUp, &window::MainWindow::OnMoveUp, false},
+      {window::kIdUpdateStart, &window::MainWindow::OnUpdateStart, false},
+      {window::kIdRecoverFw, &window::MainWindow::OnRecoverFw, false},
+  };
+  for (const Command& command : kCommands) {
+    if (command.id != id) continue;
+    if (command.reads_address) ReadAddressField();
+    (window_.get()->*command.handler)();
+    return;
   }
 }
 

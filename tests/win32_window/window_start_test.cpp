@@ -41,63 +41,23 @@ struct ExpectedControl {
 // The lists' border: the list view may turn WS_BORDER into a client edge.
 constexpr LONG_PTR kListStyle = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
 
+// clang-format off
 const ExpectedControl kMainControls[] = {
-    {kIdDeviceTableLabel,
-     "Static",
-     "Device Table:",
-     true,
-     true,
-     0,
-     {9, 6, 130, 11}},
-    {kIdDeviceTable,
-     "SysListView32",
-     "",
-     true,
-     true,
-     kListStyle,
-     {7, 19, 329, 169}},
+    {kIdDeviceTableLabel, "Static", "Device Table:", true, true, 0, {9, 6, 130, 11}},
+    {kIdDeviceTable, "SysListView32", "", true, true, kListStyle, {7, 19, 329, 169}},
     {kIdMoveDown, "Button", "\xE2\x86\x93", true, true, 0, {125, 195, 26, 16}},
     {kIdMoveUp, "Button", "\xE2\x86\x91", true, true, 0, {209, 195, 26, 16}},
-    {kIdUpdateTableLabel,
-     "Static",
-     "Update Table:",
-     true,
-     true,
-     0,
-     {9, 204, 115, 11}},
-    {kIdUpdateTable,
-     "SysListView32",
-     "",
-     true,
-     true,
-     kListStyle,
-     {7, 218, 329, 169}},
-    {kIdSearchByAddress,
-     "Button",
-     "Search by IP Address",
-     true,
-     true,
-     0,
-     {345, 19, 121, 14}},
+    {kIdUpdateTableLabel, "Static", "Update Table:", true, true, 0, {9, 204, 115, 11}},
+    {kIdUpdateTable, "SysListView32", "", true, true, kListStyle, {7, 218, 329, 169}},
+    {kIdSearchByAddress, "Button", "Search by IP Address", true, true, 0, {345, 19, 121, 14}},
     {kIdAddressField, "SysIPAddress32", "", true, true, 0, {346, 36, 138, 14}},
-    {kIdWaitForWake,
-     "Button",
-     "Wait for Device to Wake Up",
-     false,
-     true,
-     BS_AUTOCHECKBOX,
-     {346, 54, 116, 11}},
+    {kIdWaitForWake, "Button", "Wait for Device to Wake Up", false, true, BS_AUTOCHECKBOX, {346, 54, 116, 11}},
     {kIdRecoverFw, "Button", "Recover FW", false, false, 0, {346, 89, 138, 23}},
     {kIdSearchNetwork, "Button", "Search", true, true, 0, {346, 115, 138, 23}},
-    {kIdUpdateStart,
-     "Button",
-     "Start Update",
-     true,
-     false,
-     0,
-     {347, 233, 138, 23}},
+    {kIdUpdateStart, "Button", "Start Update", true, false, 0, {347, 233, 138, 23}},
     {kIdCancel, "Button", "Close", true, true, 0, {348, 290, 138, 23}},
 };
+// clang-format on
 
 // A control's rectangle in its dialog's client coordinates.
 RECT PlaceOf(HWND control) {
@@ -168,6 +128,18 @@ class StartedWindow {
     return TopWindowsOf(pid(), [main](HWND window) {
       return window != main && IsShown(window) && ClassOf(window) == "#32770";
     });
+  }
+  // The first dialog that shows; null when none does.
+  HWND WaitForDialog() {
+    HWND found = nullptr;
+    WaitFor(
+        [&] {
+          const auto dialogs = Dialogs();
+          found = dialogs.empty() ? nullptr : dialogs.front();
+          return found != nullptr;
+        },
+        kStartMs);
+    return found;
   }
   // Posts a key to the window, as typed while it has the focus.
   void Press(WPARAM key) { PostMessageW(window_, WM_KEYDOWN, key, 0); }
@@ -251,14 +223,8 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
   SendMessageW(started.Control(kIdAddressField), IPM_SETADDRESS, 0,
                MAKEIPADDRESS(127, 0, 0, 9));
   started.Press(VK_RETURN);
-  HWND box = nullptr;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const auto dialogs = started.Dialogs();
-        box = dialogs.empty() ? nullptr : dialogs.front();
-        return box != nullptr;
-      },
-      kStartMs));
+  const HWND box = started.WaitForDialog();
+  ASSERT_NE(box, nullptr);
   EXPECT_EQ(TextOf(box), "Refloq");
   EXPECT_NE(ChildWithText(box, "Static", "Device Not Found.  Please Check."),
             nullptr);
@@ -284,14 +250,8 @@ TEST(Win32Window, AboutBoxFromTheWindowMenuCommand) {
   ASSERT_NE(started.window(), nullptr);
   ASSERT_TRUE(started.WaitForUsbRow());
   PostMessageW(started.window(), WM_SYSCOMMAND, REFLOQ_IDM_ABOUT, 0);
-  HWND about = nullptr;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const auto dialogs = started.Dialogs();
-        about = dialogs.empty() ? nullptr : dialogs.front();
-        return about != nullptr;
-      },
-      kStartMs));
+  const HWND about = started.WaitForDialog();
+  ASSERT_NE(about, nullptr);
   EXPECT_EQ(TextOf(about), "About Refloq");
   EXPECT_NE(ChildWithText(about, "Static", "Refloq, Version 1.0"), nullptr);
   const HWND ok = GetDlgItem(about, IDOK);

@@ -112,6 +112,16 @@ class Driver {
         kStepMs);
     return found;
   }
+  // Checks a network row of the Device Table once the window is idle and
+  // clicks "↓"; the password dialog that asks, or null.
+  HWND CheckAndMoveDown(RemoteList& devices, int row) {
+    if (!WaitFor([&] { return IsWindowEnabled(Control(kIdMoveDown)) != FALSE; },
+                 kStepMs)) {
+      return nullptr;
+    }
+    devices.SetChecked(row, true);
+    return Click(kIdMoveDown) ? WaitForPasswordDialog() : nullptr;
+  }
   // The password dialog: the one with the password field 1010.
   HWND WaitForPasswordDialog() {
     HWND found = nullptr;
@@ -192,12 +202,7 @@ TEST(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
 
   // Check its row, "↓", and Escape in the password dialog: the row stays,
   // unchecked, and nothing moves.
-  ASSERT_TRUE(WaitFor(
-      [&] { return IsWindowEnabled(driver.Control(kIdDeviceTable)) != FALSE; },
-      kStepMs));
-  devices.SetChecked(row, true);
-  ASSERT_TRUE(driver.Click(kIdMoveDown));
-  const HWND cancelled = driver.WaitForPasswordDialog();
+  const HWND cancelled = driver.CheckAndMoveDown(devices, row);
   ASSERT_NE(cancelled, nullptr) << "no password dialog";
   PostMessageW(cancelled, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(WaitFor([&] { return !devices.Checked(row); }, kStepMs));
@@ -207,12 +212,7 @@ TEST(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
   EXPECT_EQ(updates.RowCount(), 0);
 
   // Again, with the password typed into the dialog and Login.
-  ASSERT_TRUE(WaitFor(
-      [&] { return IsWindowEnabled(driver.Control(kIdMoveDown)) != FALSE; },
-      kStepMs));
-  devices.SetChecked(row, true);
-  ASSERT_TRUE(driver.Click(kIdMoveDown));
-  const HWND password = driver.WaitForPasswordDialog();
+  const HWND password = driver.CheckAndMoveDown(devices, row);
   ASSERT_NE(password, nullptr) << "no password dialog";
   EXPECT_EQ(TextOf(password), "");
   EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLabel)), "Password");
