@@ -1,7 +1,6 @@
 // Refloq.exe as it opens, checked through the Win32 API: the main window's
 // controls (ids, classes, texts, styles, states, positions), its lists, the
-// "USB" row, the about box, Enter and Escape, and the texts of a language
-// library.
+// "USB" row, the about box, Enter and Escape.
 #include <windows.h>
 // windows.h first: commctrl.h needs its types.
 #include <commctrl.h>
@@ -15,13 +14,13 @@
 #include "tests/win32_window/check_paths.h"
 #include "tests/win32_window/child_process.h"
 #include "tests/win32_window/remote_window.h"
+#include "tests/win32_window/window_driver.h"
 
 namespace refloq::win32::testing {
 namespace {
 
 using namespace refloq::window;  // NOLINT: the control ids
 
-constexpr DWORD kStartMs = 30000;
 const std::string kTitle =
     std::string("FW Update Tool [Ver: ") + REFLOQ_PROJECT_VERSION + "]";
 
@@ -107,50 +106,8 @@ class DialogUnits {
   HWND copy_ = nullptr;
 };
 
-class StartedWindow {
- public:
-  explicit StartedWindow(const ProgramFolderSetup& setup)
-      : program_(setup), window_(program_.WaitForMainWindow(kStartMs)) {}
-
-  HWND window() const { return window_; }
-  HWND Control(int id) const { return GetDlgItem(window_, id); }
-  DWORD pid() { return program_.process().pid(); }
-  RefloqProcess& program() { return program_; }
-
-  // Waits for the "USB" row that the start adds after its status query.
-  bool WaitForUsbRow() {
-    RemoteList devices(Control(kIdDeviceTable), pid());
-    return WaitFor([&] { return devices.RowCount() > 0; }, kStartMs);
-  }
-  // The dialogs of the program other than its main window.
-  std::vector<HWND> Dialogs() {
-    const HWND main = window_;
-    return TopWindowsOf(pid(), [main](HWND window) {
-      return window != main && IsShown(window) && ClassOf(window) == "#32770";
-    });
-  }
-  // The first dialog that shows; null when none does.
-  HWND WaitForDialog() {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-          const auto dialogs = Dialogs();
-          found = dialogs.empty() ? nullptr : dialogs.front();
-          return found != nullptr;
-        },
-        kStartMs);
-    return found;
-  }
-  // Posts a key to the window, as typed while it has the focus.
-  void Press(WPARAM key) { PostMessageW(window_, WM_KEYDOWN, key, 0); }
-
- private:
-  RefloqProcess program_;
-  HWND window_;
-};
-
 TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
-  StartedWindow started({"english", 1033, "", {}});
+  WindowDriver started({"english", 1033, "", {}});
   const HWND main = started.window();
   ASSERT_NE(main, nullptr) << "no window titled \"" << kTitle << "\"";
   ASSERT_TRUE(started.WaitForUsbRow());
@@ -230,12 +187,12 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
             nullptr);
   EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr) << "an OK box only";
   PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kStartMs));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kStepMs));
   EXPECT_EQ(devices.RowCount(), 1);
 
   // Escape closes the idle window; the program ends.
   started.Press(VK_ESCAPE);
-  const auto code = started.program().process().WaitForExit(kStartMs);
+  const auto code = started.program().process().WaitForExit(kStepMs);
   ASSERT_TRUE(code.has_value()) << "still running after Escape";
   EXPECT_EQ(*code, 0u);
   EXPECT_EQ(started.program().process().Output(), "Not lang lib found\n");
@@ -246,7 +203,7 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
 }
 
 TEST(Win32Window, AboutBoxFromTheWindowMenuCommand) {
-  StartedWindow started({"about", 1033, "", {}});
+  WindowDriver started({"about", 1033, "", {}});
   ASSERT_NE(started.window(), nullptr);
   ASSERT_TRUE(started.WaitForUsbRow());
   PostMessageW(started.window(), WM_SYSCOMMAND, REFLOQ_IDM_ABOUT, 0);
@@ -258,32 +215,9 @@ TEST(Win32Window, AboutBoxFromTheWindowMenuCommand) {
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(TextOf(ok), "OK");
   PostMessageW(ok, BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }, kStartMs));
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }, kStepMs));
   started.Press(VK_ESCAPE);
-  EXPECT_TRUE(started.program().process().WaitForExit(kStartMs).has_value());
-}
-
-TEST(Win32Window, GermanLibraryGivesEveryTextOfTheWindow) {
-  if (Paths().lang_dll.empty()) GTEST_SKIP() << "no --lang-dll";
-  StartedWindow started({"german", 1031, Paths().lang_dll, {}});
-  const HWND main = started.window();
-  ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(started.WaitForUsbRow());
-  EXPECT_EQ(TextOf(main), std::string("FW-Aktualisierung [Ver: ") +
-                              REFLOQ_PROJECT_VERSION + "]");
-  EXPECT_EQ(TextOf(started.Control(kIdDeviceTableLabel)),
-            "Ger\xC3\xA4tetabelle:");
-  // The library lacks 165, 148 and 133: empty texts, no English ones.
-  EXPECT_EQ(TextOf(started.Control(kIdUpdateTableLabel)), "");
-  EXPECT_EQ(TextOf(started.Control(kIdSearchNetwork)), "");
-  RemoteList devices(started.Control(kIdDeviceTable), started.pid());
-  EXPECT_EQ(devices.ColumnText(0), "Ziel");
-  EXPECT_EQ(devices.ColumnText(1), "Status (de)");
-  EXPECT_EQ(devices.Text(0, 0), "USB");
-  EXPECT_EQ(devices.Text(0, 1), "");
-  started.Press(VK_ESCAPE);
-  ASSERT_TRUE(started.program().process().WaitForExit(kStartMs).has_value());
-  EXPECT_EQ(started.program().process().Output(), "Load Lang OK\n");
+  EXPECT_TRUE(started.program().process().WaitForExit(kStepMs).has_value());
 }
 
 }  // namespace

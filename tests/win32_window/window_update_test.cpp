@@ -1,12 +1,21 @@
-// One update through Refloq.exe's own controls, inside a private network
-// namespace under Wine: "Search Network Device" finds a simulated scanner,
-// its row is checked and moved down with the password dialog answered,
-// "Update Start" is confirmed, and the Update Table says "Success.".  The
-// simulator then confirms the SHA-256 of the image it received.  A copy of
-// the X server's screen is taken at the end (the screenshot in docs/).
+// Updates through Refloq.exe's own controls, inside a private network
+// namespace under Wine, each against a scanner-sim scanner that confirms
+// the SHA-256 of the image it received:
+// - "Search Network Device" finds the scanner, its row is checked and
+//   moved down (Escape in the password dialog first, then the password and
+//   Login), "Update Start" is confirmed, and the Update Table says
+//   "Success."; a copy of the X server's screen is taken then (the
+//   screenshot in docs/);
+// - with LANG_ID 1031 and LANG\de_DE.dll, the same through Enter on a
+//   typed address: every text of the window, the password dialog and the
+//   job's row comes from the library.
+#include <windows.h>
+// windows.h first: commctrl.h needs its types.
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +24,8 @@
 #include "platform/win32/wide_text.h"
 #include "sim/digest.h"
 #include "tests/win32_window/check_paths.h"
-#include "tests/win32_window/child_process.h"
-#include "tests/win32_window/remote_window.h"
+#include "tests/win32_window/simulator.h"
+#include "tests/win32_window/window_driver.h"
 
 namespace refloq::win32::testing {
 namespace {
@@ -24,10 +33,7 @@ namespace {
 using namespace refloq::window;  // NOLINT: the control ids
 using platform::win32::ToWide;
 
-constexpr DWORD kStepMs = 30000;
 constexpr DWORD kUpdateMs = 120000;
-constexpr char kScannerAddress[] = "127.0.0.2";
-constexpr char kPassword[] = "window-check";
 
 std::vector<std::uint8_t> Payload() {
   std::vector<std::uint8_t> payload(64 * 1024 + 13);
@@ -35,121 +41,6 @@ std::vector<std::uint8_t> Payload() {
     payload[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
   }
   return payload;
-}
-
-// The address a search probes from: the namespace's one veth end.
-std::string LocalAddress() {
-  const char* addresses = std::getenv("REFLOQ_NETNS_ADDRESSES");
-  std::string first = addresses != nullptr ? addresses : "";
-  return first.substr(0, first.find(' '));
-}
-
-class Simulator {
- public:
-  Simulator(const std::string& folder, const std::string& sha256) {
-    const std::string scenario = folder + "\\fleet.json";
-    WriteFileText(scenario, std::string("{ \"scanners\": [ { \"address\": \"") +
-                                kScannerAddress +
-                                "\", \"downgrade_permission\": 1, \"login\": { "
-                                "\"password\": \"" +
-                                kPassword + "\" }, \"timeline\": {} } ] }");
-    started_ = process_.Start(Paths().scanner_sim,
-                              "--scenario \"" + scenario +
-                                  "\" --wsd --wsd-interface " + LocalAddress() +
-                                  " --wsd-delay 50 --expect-sha256 " + sha256 +
-                                  " --stop-at-end-of-input",
-                              folder + "\\scanner-sim.txt", true);
-  }
-  bool WaitReady() {
-    return started_ &&
-           WaitFor(
-               [&] {
-                 return process_.Output().find("scanner-sim: ready") !=
-                        std::string::npos;
-               },
-               kStepMs);
-  }
-  // Stops it; its exit code (0: every image had the expected SHA-256).
-  std::optional<DWORD> Stop() {
-    process_.CloseInput();
-    return process_.WaitForExit(kStepMs);
-  }
-  std::string Output() const { return process_.Output(); }
-
- private:
-  ChildProcess process_;
-  bool started_ = false;
-};
-
-class Driver {
- public:
-  Driver(RefloqProcess& program, HWND window)
-      : program_(program), window_(window) {}
-
-  HWND Control(int id) const { return GetDlgItem(window_, id); }
-  DWORD pid() { return program_.process().pid(); }
-
-  // Clicks a button of the main window once it is enabled.
-  bool Click(int id) {
-    const HWND button = Control(id);
-    if (!WaitFor([&] { return IsWindowEnabled(button) != FALSE; }, kStepMs)) {
-      return false;
-    }
-    return PostMessageW(button, BM_CLICK, 0, 0) != FALSE;
-  }
-  // The dialog of the program that holds the static text `text`.
-  HWND WaitForBox(const std::string& text) {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-          for (HWND dialog : Dialogs()) {
-            if (ChildWithText(dialog, "Static", text) != nullptr) {
-              found = dialog;
-            }
-          }
-          return found != nullptr;
-        },
-        kStepMs);
-    return found;
-  }
-  // Checks a network row of the Device Table once the window is idle and
-  // clicks "↓"; the password dialog that asks, or null.
-  HWND CheckAndMoveDown(RemoteList& devices, int row) {
-    if (!WaitFor([&] { return IsWindowEnabled(Control(kIdMoveDown)) != FALSE; },
-                 kStepMs)) {
-      return nullptr;
-    }
-    devices.SetChecked(row, true);
-    return Click(kIdMoveDown) ? WaitForPasswordDialog() : nullptr;
-  }
-  // The password dialog: the one with the password field 1010.
-  HWND WaitForPasswordDialog() {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-          for (HWND dialog : Dialogs()) {
-            const HWND field = GetDlgItem(dialog, kIdPasswordField);
-            if (field != nullptr && ClassOf(field) == "Edit") found = dialog;
-          }
-          return found != nullptr;
-        },
-        kStepMs);
-    return found;
-  }
-  std::vector<HWND> Dialogs() {
-    const HWND main = window_;
-    return TopWindowsOf(pid(), [main](HWND window) {
-      return window != main && IsShown(window) && ClassOf(window) == "#32770";
-    });
-  }
-
- private:
-  RefloqProcess& program_;
-  HWND window_;
-};
-
-void PressButton(HWND dialog, int id) {
-  PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 // Copies the X server's screen and the window's place on it, for the
@@ -170,23 +61,83 @@ void TakeScreenshot(HWND window) {
                     "\n");
 }
 
-TEST(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
-  if (Paths().scanner_sim.empty()) GTEST_SKIP() << "no --scanner-sim";
-  ASSERT_FALSE(LocalAddress().empty())
-      << "run inside scripts/netns-run --veth 1";
-  const std::vector<std::uint8_t> payload = Payload();
-  ProgramFolderSetup setup{"update", 1033, "",
-                           firmware::PackFirmwareContainer(payload)};
-  Simulator simulator(Paths().work, sim::Sha256Hex(payload));
-  ASSERT_TRUE(simulator.WaitReady()) << simulator.Output();
+// The texts a job's row shows until it says `last` (or the time is up).
+std::set<std::string> RowTextsUntil(RemoteList& list, int row,
+                                    const std::string& last) {
+  std::set<std::string> seen;
+  WaitFor(
+      [&] {
+        seen.insert(list.Text(row, 1));
+        return seen.count(last) > 0;
+      },
+      kUpdateMs);
+  return seen;
+}
 
-  RefloqProcess program(setup);
-  const HWND main = program.WaitForMainWindow(kStepMs);
-  ASSERT_NE(main, nullptr);
-  Driver driver(program, main);
+// The password typed into the dialog and Login; the row moves down,
+// checked, with `ready` as its text.
+void LogIn(WindowDriver& driver, HWND password, RemoteList& updates,
+           const std::string& address, const std::string& ready) {
+  EXPECT_NE(StyleOf(GetDlgItem(password, kIdPasswordField)) & ES_PASSWORD, 0);
+  SetWindowTextW(GetDlgItem(password, kIdPasswordField),
+                 ToWide(kScannerPassword).c_str());
+  PressButton(password, kIdPasswordLogin);
+  ASSERT_TRUE(WaitFor([&] { return updates.RowCount() == 1; }, kStepMs));
+  EXPECT_EQ(updates.Text(0, 0), address);
+  EXPECT_EQ(updates.Text(0, 1), ready);
+  EXPECT_TRUE(updates.Checked(0));
+  EXPECT_TRUE(IsWindowEnabled(driver.Control(kIdUpdateStart)));
+}
+
+// "Update Start" and OK in the confirmation (`question`, empty: any box
+// with OK and Cancel); the window is disabled while the job runs.
+void StartUpdate(WindowDriver& driver, const std::string& question) {
+  ASSERT_TRUE(driver.Click(kIdUpdateStart));
+  const HWND confirm =
+      question.empty() ? driver.WaitForDialog() : driver.WaitForBox(question);
+  ASSERT_NE(confirm, nullptr) << "no confirmation";
+  EXPECT_EQ(TextOf(confirm), "Refloq");
+  EXPECT_NE(GetDlgItem(confirm, IDCANCEL), nullptr);
+  PressButton(confirm, IDOK);
+  EXPECT_TRUE(WaitFor(
+      [&] { return IsWindowEnabled(driver.Control(kIdCancel)) == FALSE; },
+      kStepMs));
+}
+
+// Close once the window is idle; the program ends, and the simulator says
+// whether its image was intact.
+void CloseAndJudge(WindowDriver& driver, Simulator& simulator) {
+  ASSERT_TRUE(driver.Click(kIdCancel));
+  const auto code = driver.program().process().WaitForExit(kStepMs);
+  ASSERT_TRUE(code.has_value()) << "still running after Close";
+  EXPECT_EQ(*code, 0u);
+  const auto verdict = simulator.Stop();
+  ASSERT_TRUE(verdict.has_value()) << simulator.Output();
+  EXPECT_EQ(*verdict, 0u) << simulator.Output();
+}
+
+class Win32WindowUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Paths().scanner_sim.empty()) GTEST_SKIP() << "no --scanner-sim";
+    ASSERT_FALSE(LocalAddress().empty())
+        << "run inside scripts/netns-run --veth 1";
+  }
+  const std::vector<std::uint8_t> payload_ = Payload();
+  const std::vector<std::uint8_t> package_ =
+      firmware::PackFirmwareContainer(payload_);
+  const std::string sha256_ = sim::Sha256Hex(payload_);
+};
+
+TEST_F(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
+  const std::string address = "127.0.0.2";
+  Simulator simulator(address, sha256_, /*wsd=*/true);
+  ASSERT_TRUE(simulator.WaitReady()) << simulator.Output();
+  WindowDriver driver({"update", 1033, "", package_});
+  ASSERT_NE(driver.window(), nullptr);
+  ASSERT_TRUE(driver.WaitForUsbRow());
   RemoteList devices(driver.Control(kIdDeviceTable), driver.pid());
   RemoteList updates(driver.Control(kIdUpdateTable), driver.pid());
-  ASSERT_TRUE(WaitFor([&] { return devices.RowCount() == 1; }, kStepMs));
 
   // "Search Network Device": the scanner answers the probe and its status
   // query; the search ends with its message.
@@ -195,7 +146,7 @@ TEST(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
   ASSERT_NE(added, nullptr) << "no message after the search";
   EXPECT_EQ(TextOf(added), "Refloq");
   PressButton(added, IDOK);
-  const int row = devices.Find(kScannerAddress);
+  const int row = devices.Find(address);
   ASSERT_GE(row, 0);
   EXPECT_EQ(devices.Text(row, 1), "Ready");
   EXPECT_FALSE(devices.Checked(row));
@@ -207,53 +158,98 @@ TEST(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
   PostMessageW(cancelled, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(WaitFor([&] { return !devices.Checked(row); }, kStepMs));
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(cancelled); }, kStepMs));
-  EXPECT_EQ(devices.Find(kScannerAddress), row);
+  EXPECT_EQ(devices.Find(address), row);
   EXPECT_EQ(devices.Text(row, 1), "Ready");
   EXPECT_EQ(updates.RowCount(), 0);
 
-  // Again, with the password typed into the dialog and Login.
+  // Again, with the password and Login.
   const HWND password = driver.CheckAndMoveDown(devices, row);
   ASSERT_NE(password, nullptr) << "no password dialog";
   EXPECT_EQ(TextOf(password), "");
   EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLabel)), "Password");
   EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLogin)), "Login");
   EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordCancel)), "Cancel");
-  EXPECT_NE(StyleOf(GetDlgItem(password, kIdPasswordField)) & ES_PASSWORD, 0);
-  SetWindowTextW(GetDlgItem(password, kIdPasswordField),
-                 ToWide(kPassword).c_str());
-  PressButton(password, kIdPasswordLogin);
-  ASSERT_TRUE(WaitFor([&] { return updates.RowCount() == 1; }, kStepMs));
-  EXPECT_EQ(updates.Text(0, 0), kScannerAddress);
-  EXPECT_EQ(updates.Text(0, 1), "Ready");
-  EXPECT_TRUE(updates.Checked(0));
-  EXPECT_TRUE(
-      WaitFor([&] { return devices.Find(kScannerAddress) < 0; }, kStepMs));
+  LogIn(driver, password, updates, address, "Ready");
+  EXPECT_TRUE(WaitFor([&] { return devices.Find(address) < 0; }, kStepMs));
 
-  // "Update Start", confirmed; the window stays disabled while the job
-  // runs and comes back when it has written "Success.".
-  ASSERT_TRUE(driver.Click(kIdUpdateStart));
-  const HWND confirm = driver.WaitForBox("Begin the firmware update?");
-  ASSERT_NE(confirm, nullptr) << "no confirmation";
-  EXPECT_NE(GetDlgItem(confirm, IDCANCEL), nullptr);
-  PressButton(confirm, IDOK);
-  EXPECT_TRUE(WaitFor(
-      [&] { return IsWindowEnabled(driver.Control(kIdCancel)) == FALSE; },
-      kStepMs));
-  ASSERT_TRUE(
-      WaitFor([&] { return updates.Text(0, 1) == "Success."; }, kUpdateMs))
+  // "Update Start", confirmed; the controls come back when the job has
+  // written "Success.".
+  StartUpdate(driver, "Begin the firmware update?");
+  const auto seen = RowTextsUntil(updates, 0, "Success.");
+  ASSERT_EQ(seen.count("Success."), 1u)
       << "the row says \"" << updates.Text(0, 1) << "\"";
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& t) {
+    return t.rfind("Wait for 1:", 0) == 0;
+  })) << "no restart countdown in the row";
   ASSERT_TRUE(WaitFor(
       [&] { return IsWindowEnabled(driver.Control(kIdCancel)) != FALSE; },
       kStepMs));
-  TakeScreenshot(main);
+  TakeScreenshot(driver.window());
+  CloseAndJudge(driver, simulator);
+}
 
-  ASSERT_TRUE(driver.Click(kIdCancel));
-  const auto code = program.process().WaitForExit(kStepMs);
-  ASSERT_TRUE(code.has_value()) << "still running after Close";
-  EXPECT_EQ(*code, 0u);
-  const auto verdict = simulator.Stop();
-  ASSERT_TRUE(verdict.has_value()) << simulator.Output();
-  EXPECT_EQ(*verdict, 0u) << simulator.Output();
+TEST_F(Win32WindowUpdate, GermanLibraryGivesTheTextsOfWindowDialogAndJob) {
+  if (Paths().lang_dll.empty()) GTEST_SKIP() << "no --lang-dll";
+  const std::string address = "127.0.0.3";
+  Simulator simulator(address, sha256_, /*wsd=*/false);
+  ASSERT_TRUE(simulator.WaitReady()) << simulator.Output();
+  WindowDriver driver({"german", 1031, Paths().lang_dll, package_});
+  const HWND main = driver.window();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(driver.WaitForUsbRow());
+  RemoteList devices(driver.Control(kIdDeviceTable), driver.pid());
+  RemoteList updates(driver.Control(kIdUpdateTable), driver.pid());
+
+  EXPECT_EQ(TextOf(main), std::string("FW-Aktualisierung [Ver: ") +
+                              REFLOQ_PROJECT_VERSION + "]");
+  EXPECT_EQ(TextOf(driver.Control(kIdDeviceTableLabel)),
+            "Ger\xC3\xA4tetabelle:");
+  // The library lacks 165, 148 and 133: empty texts, no English ones.
+  EXPECT_EQ(TextOf(driver.Control(kIdUpdateTableLabel)), "");
+  EXPECT_EQ(TextOf(driver.Control(kIdSearchNetwork)), "");
+  EXPECT_EQ(devices.ColumnText(0), "Ziel");
+  EXPECT_EQ(devices.ColumnText(1), "Status (de)");
+  EXPECT_EQ(devices.Text(0, 0), "USB");
+  EXPECT_EQ(devices.Text(0, 1), "");
+
+  // Enter on the typed address lists the scanner.
+  SendMessageW(driver.Control(kIdAddressField), IPM_SETADDRESS, 0,
+               MAKEIPADDRESS(127, 0, 0, 3));
+  driver.Press(VK_RETURN);
+  int row = -1;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        row = devices.Find(address);
+        return row >= 0;
+      },
+      kStepMs));
+  EXPECT_EQ(devices.Text(row, 1), "Bereit");
+
+  const HWND password = driver.CheckAndMoveDown(devices, row);
+  ASSERT_NE(password, nullptr) << "no password dialog";
+  EXPECT_EQ(TextOf(password), "");
+  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLabel)), "Kennwort");
+  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLogin)), "Anmelden");
+  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordCancel)), "Abbrechen");
+  LogIn(driver, password, updates, address, "Bereit");
+
+  // The question (143) is not in the library: an empty box with OK and
+  // Cancel.  The job's countdown and final text are the library's.
+  StartUpdate(driver, "");
+  const auto seen = RowTextsUntil(updates, 0, "Erfolgreich.");
+  ASSERT_EQ(seen.count("Erfolgreich."), 1u)
+      << "the row says \"" << updates.Text(0, 1) << "\"";
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& t) {
+    return t.rfind("Warten Sie 1:", 0) == 0;
+  })) << "no German countdown in the row";
+  for (const std::string& text : seen) {
+    EXPECT_EQ(text.find("Wait for"), std::string::npos) << text;
+  }
+  ASSERT_TRUE(WaitFor(
+      [&] { return IsWindowEnabled(driver.Control(kIdCancel)) != FALSE; },
+      kStepMs));
+  CloseAndJudge(driver, simulator);
+  EXPECT_EQ(driver.program().process().Output(), "Load Lang OK\n");
 }
 
 }  // namespace
