@@ -89,8 +89,9 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (HIWORD(wparam) == BN_CLICKED) OnCommand(LOWORD(wparam));
       return TRUE;
     case WM_NOTIFY:
+      // Only observed: every notification keeps its default result.
       OnListNotify(*reinterpret_cast<const NMHDR*>(lparam));
-      return TRUE;
+      return FALSE;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == REFLOQ_IDM_ABOUT) {
         RunAboutBox(instance_, dialog);
