@@ -67,11 +67,12 @@ RECT PlaceOf(HWND control) {
   return rect;
 }
 
-// Dialog units of dialog 102 in pixels, measured on a hidden copy of the
-// template made in this process (same font, same display).
-class DialogUnits {
+// The program's file, loaded here as data: its resources, and dialog units
+// of dialog 102 in pixels, measured on a hidden copy of the template made
+// in this process (same font, same display).
+class ProgramFile {
  public:
-  DialogUnits() {
+  ProgramFile() {
     INITCOMMONCONTROLSEX classes{sizeof(classes),
                                  ICC_LISTVIEW_CLASSES | ICC_INTERNET_CLASSES};
     InitCommonControlsEx(&classes);
@@ -82,7 +83,7 @@ class DialogUnits {
                                nullptr, Ignore, 0);
     if (copy_ != nullptr) ShowWindow(copy_, SW_HIDE);
   }
-  ~DialogUnits() {
+  ~ProgramFile() {
     if (copy_ != nullptr) DestroyWindow(copy_);
     if (module_ != nullptr) FreeLibrary(module_);
   }
@@ -98,6 +99,15 @@ class DialogUnits {
   bool HasMainIcon() const {
     return LoadImageW(module_, MAKEINTRESOURCEW(REFLOQ_IDI_MAIN), IMAGE_ICON,
                       32, 32, 0) != nullptr;
+  }
+  // A resource of the program's file as bytes; empty when it is missing.
+  std::string Resource(LPCWSTR type, int id) const {
+    const HRSRC found = FindResourceW(module_, MAKEINTRESOURCEW(id), type);
+    const HGLOBAL data =
+        found != nullptr ? LoadResource(module_, found) : nullptr;
+    if (data == nullptr) return {};
+    return std::string(static_cast<const char*>(LockResource(data)),
+                       SizeofResource(module_, found));
   }
 
  private:
@@ -122,9 +132,9 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
 
   // Wine answers WM_GETICON only inside the window's own process, so the
   // icon is checked in the program's file.
-  DialogUnits units;
-  ASSERT_TRUE(units.valid());
-  EXPECT_TRUE(units.HasMainIcon());
+  ProgramFile file;
+  ASSERT_TRUE(file.valid());
+  EXPECT_TRUE(file.HasMainIcon());
   for (const ExpectedControl& expected : kMainControls) {
     SCOPED_TRACE("control " + std::to_string(expected.id));
     const HWND control = started.Control(expected.id);
@@ -136,7 +146,7 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
     EXPECT_EQ(IsShown(control), expected.visible);
     EXPECT_EQ(IsWindowEnabled(control) != FALSE, expected.enabled);
     EXPECT_EQ(StyleOf(control) & expected.style, expected.style);
-    const RECT want = units.Pixels(expected.place);
+    const RECT want = file.Pixels(expected.place);
     const RECT have = PlaceOf(control);
     EXPECT_EQ(have.left, want.left);
     EXPECT_EQ(have.top, want.top);
@@ -200,6 +210,27 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
       platform::win32::ToWide(started.program().folder() + "\\LANG").c_str());
   EXPECT_NE(lang & FILE_ATTRIBUTE_DIRECTORY, 0u) << "LANG was not created";
   EXPECT_NE(lang, INVALID_FILE_ATTRIBUTES);
+}
+
+// What the program's file carries besides its code: the manifest's three
+// requests, the dialogs, the string table and both BINARY resources.
+TEST(Win32Window, ProgramFileCarriesItsResources) {
+  ProgramFile file;
+  ASSERT_TRUE(file.valid());
+  const std::string manifest = file.Resource(RT_MANIFEST, 1);
+  for (const char* wanted :
+       {"level=\"requireAdministrator\"",
+        "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
+        "<dpiAware", "<dpiAwareness"}) {
+    EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+  }
+  for (int dialog : {REFLOQ_IDD_ABOUT, REFLOQ_IDD_MAIN, REFLOQ_IDD_PASSWORD}) {
+    EXPECT_FALSE(file.Resource(RT_DIALOG, dialog).empty()) << dialog;
+  }
+  EXPECT_NE(file.Resource(L"BINARY", 136).find("Probe"), std::string::npos);
+  // The firmware container begins with its enciphered 32-byte header.
+  EXPECT_GT(file.Resource(L"BINARY", 139).size(), 32u);
+  EXPECT_FALSE(file.Resource(RT_VERSION, 1).empty());
 }
 
 TEST(Win32Window, AboutBoxFromTheWindowMenuCommand) {
