@@ -113,10 +113,13 @@ RefloqProcess::RefloqProcess(const ProgramFolderSetup& setup)
                        nullptr)) {
     CopyFileW(ToWide(Paths().refloq_exe).c_str(), ToWide(exe).c_str(), FALSE);
   }
-  if (setup.lang_id) {
-    WriteFileText(
-        folder_ + "\\Settings.ini",
-        "[Development]\r\nLANG_ID=" + std::to_string(*setup.lang_id) + "\r\n");
+  if (setup.lang_id || setup.string_test_mode) {
+    std::string settings = "[Development]\r\n";
+    if (setup.lang_id) {
+      settings += "LANG_ID=" + std::to_string(*setup.lang_id) + "\r\n";
+    }
+    if (setup.string_test_mode) settings += "SHOW_ALL_STRING=9999\r\n";
+    WriteFileText(folder_ + "\\Settings.ini", settings);
   }
   if (!setup.language_library.empty()) {
     CreateDirectoryW(ToWide(folder_ + "\\LANG").c_str(), nullptr);

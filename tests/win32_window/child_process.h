@@ -48,6 +48,7 @@ struct ProgramFolderSetup {
   std::optional<int> lang_id;         // Settings.ini [Development] LANG_ID
   std::string language_library;       // copied into LANG\ under its own name
   std::vector<std::uint8_t> package;  // FW\QLM8_MB_Package_<kPackageVersion>
+  bool string_test_mode = false;      // Settings.ini SHOW_ALL_STRING=9999
 };
 
 inline constexpr const char* kPackageVersion = "9.99";

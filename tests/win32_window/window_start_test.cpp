@@ -212,6 +212,52 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
   EXPECT_NE(lang, INVALID_FILE_ATTRIBUTES);
 }
 
+// The string test mode: its six message boxes come one after another
+// before the window shows (asked on the window's own thread while it
+// starts), then the window opens with the 26 "IP" rows below "USB".
+TEST(Win32Window, StringTestModeShowsItsBoxesBeforeTheWindow) {
+  ProgramFolderSetup setup{"strings", 1033, "", {}};
+  setup.string_test_mode = true;
+  RefloqProcess program(setup);
+  const DWORD pid = program.process().pid();
+  std::vector<std::string> boxes;
+  for (int i = 0; i < 6; ++i) {
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const auto shown = TopWindowsOf(pid, [](HWND window) {
+            return IsShown(window) && ClassOf(window) == "#32770";
+          });
+          box = shown.size() == 1 ? shown.front() : nullptr;
+          return box != nullptr;
+        },
+        kStepMs))
+        << "box " << i;
+    EXPECT_EQ(TextOf(box), "Refloq");
+    const HWND text = GetDlgItem(box, 0xFFFF);  // a message box's text
+    boxes.push_back(text != nullptr ? TextOf(text) : "");
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, kStepMs));
+  }
+  EXPECT_EQ(boxes, (std::vector<std::string>{
+                       "No Device Selected, Please Check.",
+                       "Device Not Found.  Please Check.", "Device is Busy.",
+                       "Add IP Address Success.", "Begin the firmware update?",
+                       "Multiple devices selected.\nBegin firmware update "
+                       "for all devices?"}));
+
+  const HWND main = program.WaitForMainWindow(kStepMs);
+  ASSERT_NE(main, nullptr);
+  RemoteList devices(GetDlgItem(main, kIdDeviceTable), pid);
+  ASSERT_TRUE(WaitFor([&] { return devices.RowCount() == 27; }, kStepMs));
+  EXPECT_EQ(devices.Text(0, 0), "USB");
+  EXPECT_EQ(devices.Text(1, 0), "IP");
+  EXPECT_EQ(devices.Text(1, 1), "Ready");
+  EXPECT_EQ(devices.Text(26, 1), "Search");
+  PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(program.process().WaitForExit(kStepMs).has_value());
+}
+
 // What the program's file carries besides its code: the manifest's three
 // requests, the dialogs, the string table and both BINARY resources.
 TEST(Win32Window, ProgramFileCarriesItsResources) {
