@@ -12,6 +12,8 @@ using platform::win32::FromWide;
 // Room in the other process for one item or column and its text.
 constexpr SIZE_T kRemoteBytes = 8192;
 constexpr int kTextChars = 1024;
+// How long a window of the program may take to answer one message.
+constexpr UINT kAnswerMs = 5000;
 
 struct EnumState {
   DWORD pid;
@@ -31,11 +33,20 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
 
 }  // namespace
 
+LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG,
+                           kAnswerMs, &result)) {
+    return 0;
+  }
+  return static_cast<LRESULT>(result);
+}
+
 std::string TextOf(HWND window) {
   wchar_t text[kTextChars] = {};
   // WM_GETTEXT: its text is copied across processes by the system.
-  const auto length = SendMessageW(window, WM_GETTEXT, kTextChars,
-                                   reinterpret_cast<LPARAM>(text));
+  const auto length =
+      Send(window, WM_GETTEXT, kTextChars, reinterpret_cast<LPARAM>(text));
   return FromWide(std::wstring_view(text, static_cast<std::size_t>(length)));
 }
 
@@ -92,7 +103,7 @@ RemoteList::~RemoteList() {
 }
 
 int RemoteList::RowCount() const {
-  return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
+  return static_cast<int>(Send(list_, LVM_GETITEMCOUNT, 0, 0));
 }
 
 std::string RemoteList::Text(int row, int column) const {
@@ -103,9 +114,8 @@ std::string RemoteList::Text(int row, int column) const {
   item.cchTextMax = kTextChars;
   item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
   WriteProcessMemory(process_, remote, &item, sizeof item, nullptr);
-  const auto length =
-      SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                   reinterpret_cast<LPARAM>(remote));
+  const auto length = Send(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                           reinterpret_cast<LPARAM>(remote));
   wchar_t text[kTextChars] = {};
   ReadProcessMemory(process_, remote + sizeof(LVITEMW), text, sizeof text,
                     nullptr);
@@ -113,8 +123,8 @@ std::string RemoteList::Text(int row, int column) const {
 }
 
 bool RemoteList::Checked(int row) const {
-  const auto state = SendMessageW(
-      list_, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+  const auto state = Send(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(row),
+                          LVIS_STATEIMAGEMASK);
   return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
 }
 
@@ -123,14 +133,13 @@ void RemoteList::SetChecked(int row, bool checked) {
   item.stateMask = LVIS_STATEIMAGEMASK;
   item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
   WriteProcessMemory(process_, memory_, &item, sizeof item, nullptr);
-  SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-               reinterpret_cast<LPARAM>(memory_));
+  Send(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+       reinterpret_cast<LPARAM>(memory_));
 }
 
 int RemoteList::ColumnCount() const {
-  const HWND header =
-      reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
-  return static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  const HWND header = reinterpret_cast<HWND>(Send(list_, LVM_GETHEADER, 0, 0));
+  return static_cast<int>(Send(header, HDM_GETITEMCOUNT, 0, 0));
 }
 
 std::string RemoteList::ColumnText(int column) const {
@@ -143,8 +152,8 @@ std::string RemoteList::ColumnText(int column) const {
   WriteProcessMemory(process_, remote + sizeof(LVCOLUMNW), text, sizeof text,
                      nullptr);
   WriteProcessMemory(process_, remote, &info, sizeof info, nullptr);
-  SendMessageW(list_, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
-               reinterpret_cast<LPARAM>(remote));
+  Send(list_, LVM_GETCOLUMNW, static_cast<WPARAM>(column),
+       reinterpret_cast<LPARAM>(remote));
   ReadProcessMemory(process_, remote + sizeof(LVCOLUMNW), text, sizeof text,
                     nullptr);
   text[kTextChars - 1] = L'\0';
@@ -153,12 +162,11 @@ std::string RemoteList::ColumnText(int column) const {
 
 int RemoteList::ColumnWidth(int column) const {
   return static_cast<int>(
-      SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+      Send(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
 }
 
 DWORD RemoteList::ExtendedStyle() const {
-  return static_cast<DWORD>(
-      SendMessageW(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+  return static_cast<DWORD>(Send(list_, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
 }
 
 int RemoteList::Find(const std::string& address) const {

@@ -11,6 +11,10 @@
 
 namespace refloq::win32::testing {
 
+// SendMessage to another process's window that gives up after a few
+// seconds (0 then) rather than hang the check when the program hangs.
+LRESULT Send(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
 std::string TextOf(HWND window);
 std::string ClassOf(HWND window);
 LONG_PTR StyleOf(HWND window);

@@ -153,7 +153,7 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
     EXPECT_EQ(have.right - have.left, want.right);
     EXPECT_EQ(have.bottom - have.top, want.bottom);
   }
-  EXPECT_EQ(SendMessageW(started.Control(kIdWaitForWake), BM_GETCHECK, 0, 0),
+  EXPECT_EQ(Send(started.Control(kIdWaitForWake), BM_GETCHECK, 0, 0),
             BST_CHECKED);
 
   for (int id : {kIdDeviceTable, kIdUpdateTable}) {
@@ -187,8 +187,8 @@ TEST(Win32Window, OpensWithTheTemplateTheColumnsAndTheUsbRow) {
 
   // Enter with an address searches it: nothing answers there, and the
   // message box says so with the program's name as its caption.
-  SendMessageW(started.Control(kIdAddressField), IPM_SETADDRESS, 0,
-               MAKEIPADDRESS(127, 0, 0, 9));
+  Send(started.Control(kIdAddressField), IPM_SETADDRESS, 0,
+       MAKEIPADDRESS(127, 0, 0, 9));
   started.Press(VK_RETURN);
   const HWND box = started.WaitForDialog();
   ASSERT_NE(box, nullptr);

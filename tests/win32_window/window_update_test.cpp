@@ -213,8 +213,8 @@ TEST_F(Win32WindowUpdate, GermanLibraryGivesTheTextsOfWindowDialogAndJob) {
   EXPECT_EQ(devices.Text(0, 1), "");
 
   // Enter on the typed address lists the scanner.
-  SendMessageW(driver.Control(kIdAddressField), IPM_SETADDRESS, 0,
-               MAKEIPADDRESS(127, 0, 0, 3));
+  Send(driver.Control(kIdAddressField), IPM_SETADDRESS, 0,
+       MAKEIPADDRESS(127, 0, 0, 3));
   driver.Press(VK_RETURN);
   int row = -1;
   ASSERT_TRUE(WaitFor(
