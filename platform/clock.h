@@ -26,7 +26,8 @@ class Clock {
   static double Scale();
   // Sets the scale (values below 1 are taken as 1).
   static void SetScale(double scale);
-  // Reads REFLOQ_TIME_SCALE; the window program never calls this.
+  // Reads REFLOQ_TIME_SCALE (refloq-cli, scanner-sim and Refloq.exe, at
+  // start).
   static void SetScaleFromEnvironment();
 };
 

@@ -9,9 +9,10 @@
 //   scanner-sim --scenario fleet.json --expect-sha256 HEX
 //
 // Prints every block and data phase it receives; stops on SIGINT or
-// SIGTERM.  With --expect-sha256 each scanner then says whether the images
-// it received have that SHA-256, and the exit code is 3 unless all did.
-// REFLOQ_TIME_SCALE compresses its pauses like the tool's.
+// SIGTERM, or with --stop-at-end-of-input when its standard input ends.  With
+// --expect-sha256 each scanner then says whether the images it received have
+// that SHA-256, and the exit code is 3 unless all did. REFLOQ_TIME_SCALE
+// compresses its pauses like the tool's.
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
@@ -38,8 +39,21 @@ using refloq::sim::ScannerSetup;
 using refloq::sim::Scenario;
 
 volatile std::sig_atomic_t g_stop = 0;
+// Set when standard input has ended (--stop-at-end-of-input).
+std::atomic<bool> g_input_ended{false};
 
 extern "C" void OnSignal(int) { g_stop = 1; }
+
+// Reads standard input to its end, then asks the fleet to stop: the way a
+// host that cannot send a signal (a Windows test program) ends the run.
+void StopAtEndOfInput() {
+  std::thread([] {
+    char buffer[256];
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+    }
+    g_input_ended = true;
+  }).detach();
+}
 
 struct Options {
   std::vector<std::string> addresses;
@@ -55,6 +69,7 @@ struct Options {
   std::uint32_t wsd_delay_ms = 500;
   std::vector<std::string> wsd_interfaces;
   std::string expect_sha256;
+  bool stop_at_end_of_input = false;
 };
 
 // Exit code when a scanner received no image or another one.
@@ -204,6 +219,8 @@ int main(int argc, char** argv) {
   app.add_option("--expect-sha256", options.expect_sha256,
                  "On stopping, check every scanner's images against this "
                  "SHA-256 (exit code 3 unless each received it intact)");
+  app.add_flag("--stop-at-end-of-input", options.stop_at_end_of_input,
+               "Also stop when standard input ends");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -261,7 +278,10 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (options.stop_at_end_of_input) StopAtEndOfInput();
+  while (!g_stop && !g_input_ended) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 
   responder.Stop();
   bool intact = true;

@@ -1,0 +1,18 @@
+// Refloq.exe: the window program.  It reads REFLOQ_TIME_SCALE (tests run
+// it on a compressed clock) and nothing else from its environment or its
+// command line.
+#include <windows.h>
+
+#include "app/refloq_app.h"
+#include "app/win32/console_route.h"
+#include "app/win32/window_shell.h"
+#include "platform/clock.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  refloq::platform::Clock::SetScaleFromEnvironment();
+  refloq::win32::RouteConsoleTexts();
+  refloq::win32::WindowShell shell(instance);
+  refloq::app::CRefloqApp app(shell);
+  app.InitInstance();
+  return 0;
+}
