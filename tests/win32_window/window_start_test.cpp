@@ -37,7 +37,8 @@ struct ExpectedControl {
   RECT place;  // x, y, width, height
 };
 
-// The lists' border: the list view may turn WS_BORDER into a client edge.
+// The lists' styles; their border is checked apart, since the list view
+// may turn WS_BORDER into a client edge.
 constexpr LONG_PTR kListStyle = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
 
 // clang-format off
