@@ -37,7 +37,8 @@ struct ExpectedControl {
   RECT place;  // x, y, width, height
 };
 
-// The lists' border: the list view may turn WS_BORDER into a client edge.
+// The lists' styles; their border is checked apart, since the list view
+// may turn WS_BORDER into a client edge.
 constexpr LONG_PTR kListStyle = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
 
 // clang-format off
@@ -279,11 +280,31 @@ TEST(Win32Window, ProgramFileCarriesItsResources) {
   EXPECT_FALSE(file.Resource(RT_VERSION, 1).empty());
 }
 
-TEST(Win32Window, AboutBoxFromTheWindowMenuCommand) {
+// The window has no system-menu box: a right click on its caption offers
+// the about item, which opens the about box.
+TEST(Win32Window, AboutBoxFromTheCaptionMenu) {
   WindowDriver started({"about", 1033, "", {}});
-  ASSERT_NE(started.window(), nullptr);
+  const HWND main = started.window();
+  ASSERT_NE(main, nullptr);
   ASSERT_TRUE(started.WaitForUsbRow());
-  PostMessageW(started.window(), WM_SYSCOMMAND, REFLOQ_IDM_ABOUT, 0);
+  RECT frame{};
+  GetWindowRect(main, &frame);
+  PostMessageW(main, WM_NCRBUTTONUP, HTCAPTION,
+               MAKELPARAM(frame.left + 40, frame.top + 8));
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto menus = TopWindowsOf(started.pid(), [](HWND window) {
+          return IsShown(window) && ClassOf(window) == "#32768";
+        });
+        menu = menus.empty() ? nullptr : menus.front();
+        return menu != nullptr;
+      },
+      kStepMs))
+      << "no menu on the caption";
+  // The first item, chosen from the keyboard.
+  PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   const HWND about = started.WaitForDialog();
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(TextOf(about), "About Refloq");

@@ -13,13 +13,29 @@
 namespace refloq::win32::testing {
 namespace {
 
+// A manual-reset event: waits between threads of the test.
+class Event {
+ public:
+  Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() { CloseHandle(handle_); }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  void Set() { SetEvent(handle_); }
+  bool Wait(DWORD timeout_ms = 30000) {
+    return WaitForSingleObject(handle_, timeout_ms) == WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 // A thread with a message-only window and a message loop, the calls
 // attached to it.
 class WindowThread {
  public:
   WindowThread() {
     thread_ = std::thread([this] { Loop(); });
-    ready_.wait(false);
+    ready_.Wait();
   }
   ~WindowThread() {
     PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
@@ -55,8 +71,7 @@ class WindowThread {
     thread_id_ = GetCurrentThreadId();
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists
-    ready_ = true;
-    ready_.notify_all();
+    ready_.Set();
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       DispatchMessageW(&message);
     }
@@ -67,7 +82,7 @@ class WindowThread {
   WindowThreadCalls calls_;
   std::thread thread_;
   DWORD thread_id_ = 0;
-  std::atomic<bool> ready_{false};
+  Event ready_;
 };
 
 TEST(WindowThreadCalls, RunOnTheWindowThreadFromManyThreads) {
@@ -103,22 +118,21 @@ TEST(WindowThreadCalls, ACallMadeOnTheWindowThreadRunsAtOnce) {
 
 TEST(WindowThreadCalls, AWaitingCallGetsItsFallbackWhenTheWindowEnds) {
   WindowThread window;
-  std::atomic<bool> busy{false};
-  std::atomic<bool> release{false};
+  Event busy;
+  Event release;
   std::atomic<bool> second_ran{false};
   // The first call keeps the window's thread busy, then the window ends.
   std::thread first([&] {
     window.calls().Call<int>(
         [&] {
-          busy = true;
-          busy.notify_all();
-          release.wait(false);
+          busy.Set();
+          release.Wait();
           window.calls().Detach();
           return 1;
         },
         0);
   });
-  busy.wait(false);
+  ASSERT_TRUE(busy.Wait());
   int second_answer = 0;
   std::thread second([&] {
     second_answer = window.calls().Call<int>(
@@ -129,8 +143,7 @@ TEST(WindowThreadCalls, AWaitingCallGetsItsFallbackWhenTheWindowEnds) {
         -1);
   });
   Sleep(200);  // the second call waits in the queue
-  release = true;
-  release.notify_all();
+  release.Set();
   first.join();
   second.join();
   EXPECT_EQ(second_answer, -1);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/window/control_ids.h"
+#include "app/window/dialog_view.h"
 #include "firmware/container_writer.h"
 #include "platform/win32/wide_text.h"
 #include "sim/digest.h"
@@ -61,23 +62,41 @@ void TakeScreenshot(HWND window) {
                     "\n");
 }
 
-// The texts a job's row shows until it says `last` (or the time is up).
-std::set<std::string> RowTextsUntil(RemoteList& list, int row,
-                                    const std::string& last) {
+// Follows the job of Update Table row 0 until it writes `last`: its
+// restart countdown (beginning with `countdown`) shows on the way, and the
+// window's controls come back at the end.  Returns the texts the row
+// showed.
+std::set<std::string> FollowJob(WindowDriver& driver, RemoteList& updates,
+                                const std::string& countdown,
+                                const std::string& last) {
   std::set<std::string> seen;
   WaitFor(
       [&] {
-        seen.insert(list.Text(row, 1));
+        seen.insert(updates.Text(0, 1));
         return seen.count(last) > 0;
       },
       kUpdateMs);
+  EXPECT_EQ(seen.count(last), 1u)
+      << "the row says \"" << updates.Text(0, 1) << "\"";
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& t) {
+    return t.rfind(countdown, 0) == 0;
+  })) << "no restart countdown in the row";
+  EXPECT_TRUE(WaitFor(
+      [&] { return IsWindowEnabled(driver.Control(kIdCancel)) != FALSE; },
+      kStepMs));
   return seen;
 }
 
-// The password typed into the dialog and Login; the row moves down,
-// checked, with `ready` as its text.
-void LogIn(WindowDriver& driver, HWND password, RemoteList& updates,
+// The password dialog with its texts and empty caption; the password
+// typed into it and Login: the row moves down, checked, with `ready` as its
+// text.
+void LogIn(WindowDriver& driver, HWND password,
+           const PasswordDialogTexts& texts, RemoteList& updates,
            const std::string& address, const std::string& ready) {
+  EXPECT_EQ(TextOf(password), "");
+  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLabel)), texts.label);
+  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLogin)), texts.login);
+  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordCancel)), texts.cancel);
   EXPECT_NE(StyleOf(GetDlgItem(password, kIdPasswordField)) & ES_PASSWORD, 0);
   SetWindowTextW(GetDlgItem(password, kIdPasswordField),
                  ToWide(kScannerPassword).c_str());
@@ -165,25 +184,14 @@ TEST_F(Win32WindowUpdate, SearchMoveDownAndUpdateThroughTheControls) {
   // Again, with the password and Login.
   const HWND password = driver.CheckAndMoveDown(devices, row);
   ASSERT_NE(password, nullptr) << "no password dialog";
-  EXPECT_EQ(TextOf(password), "");
-  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLabel)), "Password");
-  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLogin)), "Login");
-  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordCancel)), "Cancel");
-  LogIn(driver, password, updates, address, "Ready");
+  LogIn(driver, password, {"Password", "Login", "Cancel"}, updates, address,
+        "Ready");
   EXPECT_TRUE(WaitFor([&] { return devices.Find(address) < 0; }, kStepMs));
 
   // "Update Start", confirmed; the controls come back when the job has
   // written "Success.".
   StartUpdate(driver, "Begin the firmware update?");
-  const auto seen = RowTextsUntil(updates, 0, "Success.");
-  ASSERT_EQ(seen.count("Success."), 1u)
-      << "the row says \"" << updates.Text(0, 1) << "\"";
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& t) {
-    return t.rfind("Wait for 1:", 0) == 0;
-  })) << "no restart countdown in the row";
-  ASSERT_TRUE(WaitFor(
-      [&] { return IsWindowEnabled(driver.Control(kIdCancel)) != FALSE; },
-      kStepMs));
+  FollowJob(driver, updates, "Wait for 1:", "Success.");
   TakeScreenshot(driver.window());
   CloseAndJudge(driver, simulator);
 }
@@ -227,27 +235,16 @@ TEST_F(Win32WindowUpdate, GermanLibraryGivesTheTextsOfWindowDialogAndJob) {
 
   const HWND password = driver.CheckAndMoveDown(devices, row);
   ASSERT_NE(password, nullptr) << "no password dialog";
-  EXPECT_EQ(TextOf(password), "");
-  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLabel)), "Kennwort");
-  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordLogin)), "Anmelden");
-  EXPECT_EQ(TextOf(GetDlgItem(password, kIdPasswordCancel)), "Abbrechen");
-  LogIn(driver, password, updates, address, "Bereit");
+  LogIn(driver, password, {"Kennwort", "Anmelden", "Abbrechen"}, updates,
+        address, "Bereit");
 
   // The question (143) is not in the library: an empty box with OK and
   // Cancel.  The job's countdown and final text are the library's.
   StartUpdate(driver, "");
-  const auto seen = RowTextsUntil(updates, 0, "Erfolgreich.");
-  ASSERT_EQ(seen.count("Erfolgreich."), 1u)
-      << "the row says \"" << updates.Text(0, 1) << "\"";
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& t) {
-    return t.rfind("Warten Sie 1:", 0) == 0;
-  })) << "no German countdown in the row";
+  const auto seen = FollowJob(driver, updates, "Warten Sie 1:", "Erfolgreich.");
   for (const std::string& text : seen) {
     EXPECT_EQ(text.find("Wait for"), std::string::npos) << text;
   }
-  ASSERT_TRUE(WaitFor(
-      [&] { return IsWindowEnabled(driver.Control(kIdCancel)) != FALSE; },
-      kStepMs));
   CloseAndJudge(driver, simulator);
   EXPECT_EQ(driver.program().process().Output(), "Load Lang OK\n");
 }
