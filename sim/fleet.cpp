@@ -1,5 +1,7 @@
 #include "sim/fleet.h"
 
+#include <sstream>
+
 #include "link/device_connection.h"
 
 namespace refloq::sim {
@@ -50,6 +52,19 @@ void Fleet::Stop() {
     scanner->front_end->Stop();
   }
   scanners_.clear();
+}
+
+std::string DescribeReceivedImages(Fleet& fleet) {
+  std::ostringstream report;
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    const ScannerState state = fleet.engine(i).State();
+    report << fleet.address(i) << " " << state.images.size();
+    for (const ReceivedImage& image : state.images) {
+      report << " " << image.length << " " << image.sha256;
+    }
+    report << "\n";
+  }
+  return report.str();
 }
 
 }  // namespace refloq::sim

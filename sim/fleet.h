@@ -47,4 +47,8 @@ class Fleet {
   std::vector<std::unique_ptr<Scanner>> scanners_;
 };
 
+// One line per scanner of the images it received whole, for a process
+// that runs the fleet to tell another: "ADDRESS COUNT [LENGTH SHA256]...".
+std::string DescribeReceivedImages(Fleet& fleet);
+
 }  // namespace refloq::sim

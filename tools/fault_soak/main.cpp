@@ -16,7 +16,6 @@
 // Each round's fleet runs in a child process forked while the tool has no
 // thread of its own running, so its memory and descriptors are not counted
 // as the tool's.  Scanner i listens on 127.0.0.(2+i).
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +46,7 @@
 #include "sim/scanner_state.h"
 #include "sim/update_timeline.h"
 #include "texts/string_ids.h"
+#include "tools/process_stats/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -207,16 +207,7 @@ int RunFleet(const sim::Scenario& scenario, int status_fd, int control_fd) {
   char byte;
   while (read(control_fd, &byte, 1) > 0) {
   }
-  std::ostringstream report;
-  for (std::size_t i = 0; i < fleet.size(); ++i) {
-    const sim::ScannerState state = fleet.engine(i).State();
-    report << fleet.address(i) << " " << state.images.size();
-    for (const sim::ReceivedImage& image : state.images) {
-      report << " " << image.length << " " << image.sha256;
-    }
-    report << "\n";
-  }
-  const std::string text = report.str();
+  const std::string text = sim::DescribeReceivedImages(fleet);
   if (write(status_fd, text.data(), text.size()) < 0) return 1;
   fleet.Stop();
   return 0;
@@ -224,37 +215,6 @@ int RunFleet(const sim::Scenario& scenario, int status_fd, int control_fd) {
 
 // --- the tool's side
 // ----------------------------------------------------------
-
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  return -1;
-}
-
-// Starts a new peak of the resident memory (VmHWM); false when the kernel
-// refuses.
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
-int CountEntries(const char* folder) {
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count - (std::string(folder) == "/proc/self/fd" ? 1 : 0);
-}
 
 class FinalReports final : public update::RowWriter,
                            public update::ControlsSwitch {
@@ -405,7 +365,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
 
     RoundResult result;
-    ResetPeak();
+    tools::ResetPeak();
     const auto start = std::chrono::steady_clock::now();
     update::StartJobs(board, rows, workers);
     // The longest job: the start pauses, every phase limit and the
@@ -418,7 +378,7 @@ int main(int argc, char** argv) {
       result.ok = false;
     }
     board.slots().WaitForWorkers(100, 1000);
-    const long peak = StatusKb("VmHWM");
+    const long peak = tools::StatusKb("VmHWM");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
@@ -481,9 +441,9 @@ int main(int argc, char** argv) {
       }
     }
 
-    const long rss = StatusKb("VmRSS");
-    const int fds = CountEntries("/proc/self/fd");
-    const int threads = CountEntries("/proc/self/task");
+    const long rss = tools::StatusKb("VmRSS");
+    const int fds = tools::OpenDescriptors();
+    const int threads = tools::Threads();
     if (round == 1) {
       base_rss = rss;
       base_fds = fds;

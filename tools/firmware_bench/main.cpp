@@ -23,6 +23,7 @@
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
+#include "tools/process_stats/process_stats.h"
 
 namespace {
 
@@ -34,25 +35,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 std::span<const std::uint8_t> EmbeddedContainer() {
   return refloq::platform::FindBinaryResource(
       refloq::platform::kFirmwareContainerResourceId);
-}
-
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  return -1;
-}
-
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
 }
 
 // openssl speed's AES-256-CBC decryption figure for 16 KiB blocks, in MB/s
@@ -122,9 +104,9 @@ int main(int argc, char** argv) {
   // cipher library is set up first so that its own tables do not count.
   std::uint8_t warm[16] = {};
   AesDecipher(warm, warm, sizeof warm);
-  const bool peakReset = ResetPeak();
-  const long rssBefore = StatusKb("VmRSS");
-  const long peakBefore = StatusKb("VmHWM");
+  const bool peakReset = refloq::tools::ResetPeak();
+  const long rssBefore = refloq::tools::StatusKb("VmRSS");
+  const long peakBefore = refloq::tools::StatusKb("VmHWM");
   FirmwareSource source;
   source.embeddedContainer = EmbeddedContainer;
   FirmwareImage image;
@@ -132,7 +114,7 @@ int main(int argc, char** argv) {
   const bool loaded = LoadFirmwareImage(source, image);
   const double loadSeconds =
       std::chrono::duration<double>(Clock::now() - loadStart).count();
-  const long peakAfter = StatusKb("VmHWM");
+  const long peakAfter = refloq::tools::StatusKb("VmHWM");
   if (!loaded) {
     std::printf("the embedded image does not load\n");
     return 1;

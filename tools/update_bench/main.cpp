@@ -42,6 +42,7 @@
 #include "sim/fleet.h"
 #include "sim/update_timeline.h"
 #include "texts/string_ids.h"
+#include "tools/process_stats/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -52,25 +53,6 @@ using namespace refloq;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  return -1;
-}
-
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
 
 std::string ScannerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
 
@@ -141,17 +123,7 @@ int RunFleet(int scanners, std::uint16_t port, int status_fd, int control_fd) {
   platform::CloseSocket(listener);
   timelines.clear();
 
-  std::ostringstream report;
-  for (int i = 0; i < scanners; ++i) {
-    const sim::ScannerState state =
-        fleet.engine(static_cast<std::size_t>(i)).State();
-    report << ScannerAddress(i) << " " << state.images.size();
-    for (const sim::ReceivedImage& image : state.images) {
-      report << " " << image.length << " " << image.sha256;
-    }
-    report << "\n";
-  }
-  const std::string text = report.str();
+  const std::string text = sim::DescribeReceivedImages(fleet);
   if (write(status_fd, text.data(), text.size()) < 0) return 1;
   fleet.Stop();
   return 0;
@@ -370,15 +342,15 @@ int main(int argc, char** argv) {
   std::vector<update::CheckedRow> rows;
   for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
 
-  const long rss_before_kb = StatusKb("VmRSS");
-  const bool peak_reset = ResetPeak();
+  const long rss_before_kb = tools::StatusKb("VmRSS");
+  const bool peak_reset = tools::ResetPeak();
   const auto jobs_start = SteadyClock::now();
   update::StartJobs(board, rows, workers);
   done.Wait();
   board.slots().WaitForWorkers(100, 1000);
   const double jobs_seconds =
       std::chrono::duration<double>(SteadyClock::now() - jobs_start).count();
-  const long peak_kb = StatusKb("VmHWM");
+  const long peak_kb = tools::StatusKb("VmHWM");
   link::SetTraceObserver({});
 
   const double image_seconds = phases.BusySeconds();
