@@ -16,6 +16,7 @@
 // Each round's fleet runs in a child process forked while the tool has no
 // thread of its own running, so its memory and descriptors are not counted
 // as the tool's.  Scanner i listens on 127.0.0.(2+i).
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,9 +374,13 @@ int main(int argc, char** argv) {
     const auto limit =
         std::chrono::seconds(static_cast<long>(60 + (scanners + 2400) / scale));
     if (!reports.WaitDone(limit)) {
+      // Jobs that outlive every time limit still write into this round's
+      // objects: the soak cannot go on, and ends here.
       std::printf("round %d: FAILED: jobs still running after %lld s\n", round,
                   static_cast<long long>(limit.count()));
-      result.ok = false;
+      std::fflush(stdout);
+      kill(child, SIGKILL);
+      std::_Exit(1);
     }
     board.slots().WaitForWorkers(100, 1000);
     const long peak = tools::StatusKb("VmHWM");
