@@ -38,17 +38,43 @@ bool Fleet::Start(const Scenario& scenario, std::string& error) {
       return false;
     }
     if (setup.timeline) {
+      UpdateTimelineOptions options = *setup.timeline;
+      if (!setup.return_address.empty()) {
+        options.on_return = [this, target = scanner.get(),
+                             index = scanners_.size(),
+                             to = setup.return_address, port = scenario.port] {
+          Move(*target, index, to, port);
+        };
+      }
       scanner->timeline =
-          std::make_unique<UpdateTimeline>(*scanner->engine, *setup.timeline);
+          std::make_unique<UpdateTimeline>(*scanner->engine, options);
     }
     scanners_.push_back(std::move(scanner));
   }
   return true;
 }
 
+void Fleet::Move(Scanner& scanner, std::size_t index,
+                 const std::string& address, std::uint16_t port) {
+  std::uint8_t bytes[4];
+  if (!link::ParseIpv4Address(address, bytes)) return;
+  {
+    std::lock_guard lock(scanner.front_end_mutex);
+    scanner.front_end->Stop();
+    scanner.front_end = std::make_unique<TcpFrontEnd>(
+        *scanner.engine,
+        platform::Ipv4Address{bytes[0], bytes[1], bytes[2], bytes[3]}, port);
+    // A failed bind leaves a scanner that never comes back, as one whose
+    // new address nobody can reach.
+    scanner.front_end->Start();
+  }
+  if (move_observer_) move_observer_(index, address);
+}
+
 void Fleet::Stop() {
   for (auto& scanner : scanners_) {
     scanner->timeline.reset();
+    std::lock_guard lock(scanner->front_end_mutex);
     scanner->front_end->Stop();
   }
   scanners_.clear();
