@@ -40,11 +40,9 @@ bool Fleet::Start(const Scenario& scenario, std::string& error) {
     if (setup.timeline) {
       UpdateTimelineOptions options = *setup.timeline;
       if (!setup.return_address.empty()) {
-        options.on_return = [this, target = scanner.get(),
-                             index = scanners_.size(),
-                             to = setup.return_address, port = scenario.port] {
-          Move(*target, index, to, port);
-        };
+        options.on_return =
+            [this, target = scanner.get(), index = scanners_.size(),
+             to = setup.return_address] { Move(*target, index, to); };
       }
       scanner->timeline =
           std::make_unique<UpdateTimeline>(*scanner->engine, options);
@@ -55,12 +53,13 @@ bool Fleet::Start(const Scenario& scenario, std::string& error) {
 }
 
 void Fleet::Move(Scanner& scanner, std::size_t index,
-                 const std::string& address, std::uint16_t port) {
+                 const std::string& address) {
   std::uint8_t bytes[4];
   if (!link::ParseIpv4Address(address, bytes)) return;
   {
     std::lock_guard lock(scanner.front_end_mutex);
     scanner.front_end->Stop();
+    const std::uint16_t port = scanner.front_end->port();
     scanner.front_end = std::make_unique<TcpFrontEnd>(
         *scanner.engine,
         platform::Ipv4Address{bytes[0], bytes[1], bytes[2], bytes[3]}, port);

@@ -55,10 +55,9 @@ class Fleet {
     std::unique_ptr<TcpFrontEnd> front_end;
     std::unique_ptr<UpdateTimeline> timeline;  // ends before the engine
   };
-  // Replaces the scanner's listener by one at `address` (on its timeline
-  // thread; `index` is for the move observer).
-  void Move(Scanner& scanner, std::size_t index, const std::string& address,
-            std::uint16_t port);
+  // Replaces the scanner's listener by one at `address` on the same port
+  // (on its timeline thread; `index` is for the move observer).
+  void Move(Scanner& scanner, std::size_t index, const std::string& address);
 
   Observer observer_;
   MoveObserver move_observer_;
