@@ -9,7 +9,7 @@
 // It prints one line per round and the counts of the final texts.
 //
 //   scripts/netns-run --veth 1 --
-//   build/linux-release/tools/fault_soak/fault-soak
+//       build/linux-release/tools/fault_soak/fault-soak
 //       [--rounds 20] [--scanners 50] [--seed N] [--scale 20]
 //
 // Linux only, and only inside a private network namespace with one local
@@ -473,8 +473,14 @@ int main(int argc, char** argv) {
     SoakWindow soak_window;
     update::UpdateEnvironment environment;
     environment.firmware = image;
-    environment.rediscover = [&soak_window](std::string_view wanted_id) {
-      return discovery::RediscoverDevice(soak_window.window(), wanted_id);
+    std::atomic<int> rediscoveries{0};
+    std::atomic<int> rediscovered{0};
+    environment.rediscover = [&](std::string_view wanted_id) {
+      ++rediscoveries;
+      const int found =
+          discovery::RediscoverDevice(soak_window.window(), wanted_id);
+      if (found != 0) ++rediscovered;
+      return found;
     };
     update::JobWorkers workers;
     workers.update = update::MakeUpdateWorker(environment);
@@ -592,10 +598,11 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "round %d: %s, %.1f s, %d jobs started, %d ended, %d \"Success.\" "
-        "(%d behaving without), memory peak %ld KiB, after %ld KiB, %d "
-        "descriptors, %d threads\n",
+        "(%d behaving without), %d rediscoveries (%d found), memory peak "
+        "%ld KiB, after %ld KiB, %d descriptors, %d threads\n",
         round, result.ok ? "ok" : "FAILED", seconds, scanners, result.ended,
-        result.succeeded, result.behaving_failed, peak, rss, fds, threads);
+        result.succeeded, result.behaving_failed, rediscoveries.load(),
+        rediscovered.load(), peak, rss, fds, threads);
     std::fflush(stdout);
     if (!result.ok) ++failures;
   }
