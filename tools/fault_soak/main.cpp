@@ -43,6 +43,7 @@
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_loader.h"
 #include "link/device_connection.h"
+#include "link/trace.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/socket.h"
@@ -475,6 +476,12 @@ int main(int argc, char** argv) {
     environment.firmware = image;
     std::atomic<int> rediscoveries{0};
     std::atomic<int> rediscovered{0};
+    // ProbeMatches of the model that the rediscoveries read whole, from the
+    // step trace (the malformed ones never get that far).
+    std::atomic<int> matches_read{0};
+    link::SetTraceObserver([&](std::string_view traced) {
+      if (traced == "==>Search UUID is") ++matches_read;
+    });
     environment.rediscover = [&](std::string_view wanted_id) {
       ++rediscoveries;
       const int found =
@@ -505,6 +512,7 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     board.slots().WaitForWorkers(100, 1000);
+    link::SetTraceObserver({});
     const long peak = tools::StatusKb("VmHWM");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
@@ -598,11 +606,12 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "round %d: %s, %.1f s, %d jobs started, %d ended, %d \"Success.\" "
-        "(%d behaving without), %d rediscoveries (%d found), memory peak "
+        "(%d behaving without), %d rediscoveries (%d found, %d "
+        "ProbeMatches read), memory peak "
         "%ld KiB, after %ld KiB, %d descriptors, %d threads\n",
         round, result.ok ? "ok" : "FAILED", seconds, scanners, result.ended,
         result.succeeded, result.behaving_failed, rediscoveries.load(),
-        rediscovered.load(), peak, rss, fds, threads);
+        rediscovered.load(), matches_read.load(), peak, rss, fds, threads);
     std::fflush(stdout);
     if (!result.ok) ++failures;
   }
