@@ -22,6 +22,8 @@ std::optional<FaultAction> ParseFaultAction(const std::string& text) {
   if (text == "short") return FaultAction::kShort;
   if (text == "stall") return FaultAction::kStall;
   if (text == "error") return FaultAction::kErrorCode;
+  if (text == "garbage") return FaultAction::kGarbage;
+  if (text == "overlong") return FaultAction::kOverlong;
   return std::nullopt;
 }
 

@@ -20,6 +20,10 @@ enum class FaultAction {
   kShort,      // send only `bytes` bytes of the phase, then go on as normal
   kStall,      // pause `stall_ms` (scaled) before the phase, then go on
   kErrorCode,  // reply with dwLastErr = `error_code` (kReply only)
+  kGarbage,    // send the phase's length of bytes that are no record: the
+               // command block's signature 0x230 turned round, then 0xFF
+  kOverlong,   // send the phase, then `bytes` more bytes of 0xFF (a scanner
+               // that answers with more than the host asked for)
 };
 
 struct Fault {
@@ -37,7 +41,8 @@ struct Fault {
 };
 
 // Names used by scenario files and the command line: "reply", "data-in",
-// "data-out"; "silent", "close", "split", "short", "stall", "error".
+// "data-out"; "silent", "close", "split", "short", "stall", "error",
+// "garbage", "overlong".
 std::optional<FaultPhase> ParseFaultPhase(const std::string& text);
 std::optional<FaultAction> ParseFaultAction(const std::string& text);
 

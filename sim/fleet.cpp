@@ -1,5 +1,7 @@
 #include "sim/fleet.h"
 
+#include <sstream>
+
 #include "link/device_connection.h"
 
 namespace refloq::sim {
@@ -36,20 +38,58 @@ bool Fleet::Start(const Scenario& scenario, std::string& error) {
       return false;
     }
     if (setup.timeline) {
+      UpdateTimelineOptions options = *setup.timeline;
+      if (!setup.return_address.empty()) {
+        options.on_return =
+            [this, target = scanner.get(), index = scanners_.size(),
+             to = setup.return_address] { Move(*target, index, to); };
+      }
       scanner->timeline =
-          std::make_unique<UpdateTimeline>(*scanner->engine, *setup.timeline);
+          std::make_unique<UpdateTimeline>(*scanner->engine, options);
     }
     scanners_.push_back(std::move(scanner));
   }
   return true;
 }
 
+void Fleet::Move(Scanner& scanner, std::size_t index,
+                 const std::string& address) {
+  std::uint8_t bytes[4];
+  if (!link::ParseIpv4Address(address, bytes)) return;
+  {
+    std::lock_guard lock(scanner.front_end_mutex);
+    scanner.front_end->Stop();
+    const std::uint16_t port = scanner.front_end->port();
+    scanner.front_end = std::make_unique<TcpFrontEnd>(
+        *scanner.engine,
+        platform::Ipv4Address{bytes[0], bytes[1], bytes[2], bytes[3]}, port);
+    // A failed bind leaves a scanner that never comes back, as one whose
+    // new address nobody can reach.
+    scanner.front_end->Start();
+  }
+  if (move_observer_) move_observer_(index, address);
+}
+
 void Fleet::Stop() {
   for (auto& scanner : scanners_) {
     scanner->timeline.reset();
+    std::lock_guard lock(scanner->front_end_mutex);
     scanner->front_end->Stop();
   }
   scanners_.clear();
+}
+
+std::string DescribeReceivedImages(Fleet& fleet) {
+  std::ostringstream report;
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    const ScannerState state = fleet.engine(i).State();
+    report << fleet.address(i) << " " << state.images.size();
+    for (const ReceivedImage& image : state.images) {
+      report << " " << image.length << " " << image.sha256;
+    }
+    report << "\n";
+  }
+  return report.str();
 }
 
 }  // namespace refloq::sim

@@ -40,6 +40,10 @@ struct ScannerSetup {
   bool refuse_connections = false;
   // Set: the scanner runs an update timeline from its start.
   std::optional<UpdateTimelineOptions> timeline;
+  // Set with a timeline: the scanner comes back from its restart at this
+  // address, and nothing listens at the old one (a fleet's setting, not
+  // read from scenario files).
+  std::string return_address;
 };
 
 struct Scenario {

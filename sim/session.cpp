@@ -14,6 +14,9 @@ namespace {
 // Pause between the two pieces of a split phase unless the fault names one.
 constexpr std::uint32_t kSplitPauseMs = 10;
 
+// What a garbage phase starts with: the command signature byte-swapped.
+constexpr std::uint32_t kGarbageSignature = 0x30020000;
+
 std::vector<std::uint8_t> Fit(std::vector<std::uint8_t> bytes,
                               std::uint32_t size) {
   bytes.resize(size, 0);
@@ -207,6 +210,20 @@ void Session::Emit(std::vector<std::uint8_t> bytes, FaultPhase phase) {
       if (phase == FaultPhase::kReply && bytes.size() >= 4) {
         protocol::StoreLe32(bytes.data(), fault->error_code);
       }
+      actions_.push_back(SendAction(std::move(bytes)));
+      return;
+    case FaultAction::kGarbage: {
+      // A wrong signature where a status record's dwLastErr stands, and
+      // every other field at its largest: wFWInfo, progress, sleep, lengths.
+      std::fill(bytes.begin(), bytes.end(), std::uint8_t{0xFF});
+      if (bytes.size() >= 4) {
+        protocol::StoreLe32(bytes.data(), kGarbageSignature);
+      }
+      actions_.push_back(SendAction(std::move(bytes)));
+      return;
+    }
+    case FaultAction::kOverlong:
+      bytes.resize(bytes.size() + fault->bytes, std::uint8_t{0xFF});
       actions_.push_back(SendAction(std::move(bytes)));
       return;
   }

@@ -3,6 +3,8 @@
 // and a fleet started from a scenario.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +143,58 @@ TEST(Fleet, OneScannerPerLoopbackAddress) {
   Fleet clash;
   EXPECT_FALSE(clash.Start(*more, error));
   EXPECT_NE(error.find("127.0.0.2"), std::string::npos) << error;
+}
+
+TEST(Fleet, AScannerWithAReturnAddressComesBackThere) {
+  platform::Clock::SetScale(testing::kTestTimeScale);
+  Scenario scenario;
+  scenario.port = 0;
+  ScannerSetup setup;
+  setup.address = "127.0.0.4";
+  setup.return_address = "127.0.0.5";
+  UpdateTimelineOptions timeline;
+  timeline.progress_step = 100;
+  timeline.progress_step_ms = 100;
+  timeline.done_ms = 100;
+  timeline.restart_ms = 100;
+  setup.timeline = timeline;
+  scenario.scanners.push_back(setup);
+
+  Fleet fleet;
+  std::mutex mutex;
+  std::vector<std::string> moves;
+  fleet.SetMoveObserver([&](std::size_t index, const std::string& address) {
+    std::lock_guard lock(mutex);
+    moves.push_back(std::to_string(index) + " " + address);
+  });
+  std::string error;
+  ASSERT_TRUE(fleet.Start(scenario, error)) << error;
+  link::SetScannerTcpPort(fleet.port(0));
+
+  const std::vector<std::uint8_t> image(1000, 0x5A);
+  p::StatusReply reply{};
+  p::CommandBuffers buffers;
+  buffers.reply = reply.data();
+  buffers.data_out = image.data();
+  ASSERT_TRUE(p::RunCommandOnce(
+      "127.0.0.4",
+      p::BuildCommandBlock(p::kFirmwareTransferUpdate.WithLength(1000)),
+      buffers));
+
+  bool back = false;
+  for (int i = 0; i < 500 && !back; ++i) {
+    back = p::ReadDeviceUuid("127.0.0.5") == setup.state.uuid_text;
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(back);
+  EXPECT_FALSE(p::ReadDeviceStatus("127.0.0.4", reply));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(moves, std::vector<std::string>{"0 127.0.0.5"});
+  }
+  // Still named by its first address.
+  EXPECT_EQ(fleet.address(0), "127.0.0.4");
+  link::SetScannerTcpPort(0);
 }
 
 }  // namespace

@@ -302,6 +302,14 @@ TEST(Session, FaultsPerCommandAndPhase) {
        {{}, {}, FaultPhase::kDataFromHost, FaultAction::kSilent},
        shell,
        {}},
+      {"overlong reply",
+       {{}, {}, FaultPhase::kReply, FaultAction::kOverlong, 4000},
+       uuid,
+       Steps({"send 4032", "send 40"})},
+      {"overlong data in",
+       {{}, {}, FaultPhase::kDataToHost, FaultAction::kOverlong, 9},
+       uuid,
+       Steps({"send 32", "send 49"})},
       {"reply before write data silent",
        {p::LOCK_FUNCTION, p::RS_LOCK_SCANNER, FaultPhase::kReply,
         FaultAction::kSilent},
@@ -343,6 +351,25 @@ TEST(Session, ErrorCodeFaultAndFaultCount) {
       p::DecodeDeviceStatus(RunCommand(*session, definition, image).sent.data())
           .dwLastErr,
       0u);
+}
+
+TEST(Session, GarbageFaultSendsNoRecordAtAll) {
+  DeviceEngine engine;
+  engine.AddFault(
+      {p::GET_UUID_FROM_NVRAM, {}, FaultPhase::kReply, FaultAction::kGarbage});
+  auto session = engine.OpenSession("test");
+  const Outcome outcome = RunCommand(*session, p::kGetUuidFromNvram);
+  ASSERT_EQ(outcome.steps, Steps({"send 32", "send 40"}));
+  // The reply's first word is no status and not the command signature; every
+  // field after it is at its largest. The data phase is untouched.
+  const auto status = p::DecodeDeviceStatus(outcome.sent.data());
+  EXPECT_NE(status.dwLastErr, 0u);
+  EXPECT_NE(status.dwLastErr, p::kCommandSignature);
+  EXPECT_EQ(status.wFWInfo, 0xFFFF);
+  EXPECT_EQ(status.bProgress, 0xFF);
+  EXPECT_EQ(status.bSleep, 0xFF);
+  EXPECT_EQ(std::string(outcome.sent.begin() + 32, outcome.sent.begin() + 33),
+            "{");
 }
 
 TEST(Session, DataCutShortIsRecordedAsIncomplete) {

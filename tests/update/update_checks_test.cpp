@@ -186,6 +186,46 @@ const CheckCase kCheckCases[] = {
      {kConnection},
      LockEnd::kNeverLocked,
      "==>Send get device status cmd fail return"},
+    {"TcpStatusIsGarbage",
+     Transport::kTcp,
+     [](WorkflowFixture& f) {
+       sim::Fault fault;
+       fault.command = protocol::GET_DEVICE_STATUS;
+       fault.action = sim::FaultAction::kGarbage;
+       f.engine().AddFault(fault);
+     },
+     {kBusy, kDeviceError},
+     LockEnd::kNeverLocked,
+     "==>wFWInfo != SCANNER_STATUS_READY || sKestoDeviceStatus.dwLastErr != 0 "
+     "return"},
+    // A megabyte after the lock's reply: the lock's connection is closed
+    // unread, and the job goes on.
+    {"TcpLockReplyOverlong",
+     Transport::kTcp,
+     [](WorkflowFixture& f) {
+       sim::Fault fault;
+       fault.command = LOCK_FUNCTION;
+       fault.parameter = RS_LOCK_SCANNER;
+       fault.action = sim::FaultAction::kOverlong;
+       fault.bytes = 1 << 20;
+       f.engine().AddFault(fault);
+     },
+     {kReady, kDowngrade},
+     LockEnd::kUnlocked,
+     "==>Compare uuid string finish"},
+    {"TcpUuidIsGarbage",
+     Transport::kTcp,
+     [](WorkflowFixture& f) {
+       sim::Fault fault;
+       fault.command = protocol::GET_UUID_FROM_NVRAM;
+       fault.phase = sim::FaultPhase::kDataToHost;
+       fault.action = sim::FaultAction::kGarbage;
+       fault.count = 1;
+       f.engine().AddFault(fault);
+     },
+     {kReady, kUuid},
+     LockEnd::kLeftLocked,
+     "==>Get uuid from nvram faile return"},
     {"TcpAsleepWithoutWaiting",
      Transport::kTcp,
      [](WorkflowFixture& f) {

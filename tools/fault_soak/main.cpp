@@ -8,19 +8,24 @@
 //     round, and memory has not grown by more than a few MiB.
 // It prints one line per round and the counts of the final texts.
 //
-//   scripts/netns-run -- build/linux-release/tools/fault_soak/fault-soak
+//   scripts/netns-run --veth 1 --
+//       build/linux-release/tools/fault_soak/fault-soak
 //       [--rounds 20] [--scanners 50] [--seed N] [--scale 20]
 //
-// Linux only, and only inside a private network namespace (a job whose
-// scanner answers not ready looks for it with a WS-Discovery multicast).
-// Each round's fleet runs in a child process forked while the tool has no
-// thread of its own running, so its memory and descriptors are not counted
-// as the tool's.  Scanner i listens on 127.0.0.(2+i).
-#include <dirent.h>
+// Linux only, and only inside a private network namespace with one local
+// address (a job whose scanner answers not ready after its restart looks for
+// it with a WS-Discovery multicast; the fleet's responder answers, some of
+// its scanners with malformed ProbeMatches among the good ones).  Each
+// round's fleet runs in a child process forked while the tool has no thread
+// of its own running, so its memory and descriptors are not counted as the
+// tool's.  Scanner i listens on 127.0.0.(2+i); one that moves comes back at
+// 127.0.1.(2+i).
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,9 +38,12 @@
 #include <string>
 #include <vector>
 
+#include "discovery/discovery_window.h"
+#include "discovery/rediscovery.h"
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_loader.h"
 #include "link/device_connection.h"
+#include "link/trace.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/socket.h"
@@ -46,7 +54,9 @@
 #include "sim/fleet.h"
 #include "sim/scanner_state.h"
 #include "sim/update_timeline.h"
+#include "sim/wsd_responder.h"
 #include "texts/string_ids.h"
+#include "tools/process_stats/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -56,6 +66,7 @@ namespace {
 using namespace refloq;
 
 std::string ScannerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
+std::string MovedAddress(int i) { return "127.0.1." + std::to_string(2 + i); }
 
 // --- what a scanner does wrong in a round -----------------------------------
 
@@ -78,16 +89,22 @@ enum class Misbehaviour {
   kProgressStuck,  // progress stops rising
   kNeverReturns,   // never comes back after its restart
   kOtherUuid,      // reports another UUID from the second read on
+  kGarbageReply,   // one reply or record that is no record, once
+  kOverlongReply,  // one reply followed by more bytes than asked for, once
+  kMoves,          // comes back from its restart at another address
+  kSlowReturn,     // busy for a while after its restart
   kCount
 };
 
 const char* NameOf(Misbehaviour m) {
   static const char* const kNames[] = {
-      "none",          "refuse",       "close-reply",    "silent-reply",
-      "split-reply",   "short-reply",  "stall-reply",    "error-reply",
-      "stall-image",   "cut-image",    "never-wakes",    "locked-by-other",
-      "image-refused", "update-fails", "progress-stuck", "never-returns",
-      "other-uuid"};
+      "none",          "refuse",        "close-reply",    "silent-reply",
+      "split-reply",   "short-reply",   "stall-reply",    "error-reply",
+      "stall-image",   "cut-image",     "never-wakes",    "locked-by-other",
+      "image-refused", "update-fails",  "progress-stuck", "never-returns",
+      "other-uuid",    "garbage-reply", "overlong-reply", "moves",
+      "slow-return"};
+  static_assert(std::size(kNames) == static_cast<int>(Misbehaviour::kCount));
   return kNames[static_cast<int>(m)];
 }
 
@@ -186,20 +203,94 @@ sim::ScannerSetup SetupFor(int i, Misbehaviour m, std::mt19937& random) {
       timeline.uuid_after_first_read =
           sim::NumberedUuidText(static_cast<std::uint32_t>(1000 + i));
       break;
+    case Misbehaviour::kGarbageReply:
+      fault.action = sim::FaultAction::kGarbage;
+      if (pick(2) == 0) fault.phase = sim::FaultPhase::kDataToHost;
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kOverlongReply:
+      fault.action = sim::FaultAction::kOverlong;
+      fault.bytes = static_cast<std::uint32_t>(1 + pick(1 << 16));
+      if (pick(2) == 0) fault.phase = sim::FaultPhase::kDataToHost;
+      setup.faults.push_back(fault);
+      break;
+    case Misbehaviour::kMoves:
+      setup.return_address = MovedAddress(i);
+      break;
+    case Misbehaviour::kSlowReturn:
+      timeline.busy_after_restart_ms =
+          static_cast<std::uint32_t>(2000 + pick(20000));
+      break;
   }
   setup.timeline = timeline;
   return setup;
+}
+
+// How a scanner answers a WS-Discovery probe: well (one in two), or with a
+// malformed ProbeMatch, an oversized one, an answer to another probe, or
+// three copies of its answer.
+sim::WsdBehaviour WsdBehaviourFor(std::mt19937& random) {
+  sim::WsdBehaviour behaviour;
+  behaviour.max_delay_ms = 500;
+  switch (random() % 8) {
+    case 0:
+      behaviour.malformed_before = true;
+      break;
+    case 1:
+      behaviour.oversized_before = true;
+      break;
+    case 2:
+      behaviour.other_message_id = true;
+      break;
+    case 3:
+      behaviour.copies = 3;
+      break;
+    default:
+      break;
+  }
+  return behaviour;
+}
+
+// The namespace's local addresses (scripts/netns-run --veth N).
+std::vector<platform::Ipv4Address> NamespaceAddresses() {
+  std::vector<platform::Ipv4Address> addresses;
+  const char* text = std::getenv("REFLOQ_NETNS_ADDRESSES");
+  std::istringstream words(text != nullptr ? text : "");
+  std::string word;
+  while (words >> word) {
+    std::uint8_t bytes[4];
+    if (link::ParseIpv4Address(word, bytes)) {
+      addresses.push_back({bytes[0], bytes[1], bytes[2], bytes[3]});
+    }
+  }
+  return addresses;
 }
 
 // --- the child: one round's fleet -------------------------------------------
 
 // Reports, per scanner, "ADDRESS COUNT [LENGTH SHA256]..." of the images it
 // received whole, once the tool closes the control pipe.
-int RunFleet(const sim::Scenario& scenario, int status_fd, int control_fd) {
+int RunFleet(const sim::Scenario& scenario,
+             const std::vector<sim::WsdBehaviour>& wsd, int status_fd,
+             int control_fd) {
   sim::Fleet fleet;
+  sim::WsdResponder responder;
+  fleet.SetMoveObserver([&](std::size_t i, const std::string& address) {
+    responder.SetAddress(static_cast<int>(i), address);
+  });
   std::string error;
   if (!platform::StartSockets() || !fleet.Start(scenario, error)) {
     std::fprintf(stderr, "fault-soak: %s\n", error.c_str());
+    return 1;
+  }
+  for (std::size_t i = 0; i < fleet.size(); ++i) {
+    sim::DeviceEngine* engine = &fleet.engine(i);
+    responder.AddScanner({fleet.address(i),
+                          [engine] { return engine->State().uuid_text; },
+                          wsd[i]});
+  }
+  if (!responder.Start(NamespaceAddresses())) {
+    std::fprintf(stderr, "fault-soak: cannot answer WS-Discovery\n");
     return 1;
   }
   const char ready[] = "ready\n";
@@ -207,16 +298,8 @@ int RunFleet(const sim::Scenario& scenario, int status_fd, int control_fd) {
   char byte;
   while (read(control_fd, &byte, 1) > 0) {
   }
-  std::ostringstream report;
-  for (std::size_t i = 0; i < fleet.size(); ++i) {
-    const sim::ScannerState state = fleet.engine(i).State();
-    report << fleet.address(i) << " " << state.images.size();
-    for (const sim::ReceivedImage& image : state.images) {
-      report << " " << image.length << " " << image.sha256;
-    }
-    report << "\n";
-  }
-  const std::string text = report.str();
+  responder.Stop();
+  const std::string text = sim::DescribeReceivedImages(fleet);
   if (write(status_fd, text.data(), text.size()) < 0) return 1;
   fleet.Stop();
   return 0;
@@ -224,37 +307,6 @@ int RunFleet(const sim::Scenario& scenario, int status_fd, int control_fd) {
 
 // --- the tool's side
 // ----------------------------------------------------------
-
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  return -1;
-}
-
-// Starts a new peak of the resident memory (VmHWM); false when the kernel
-// refuses.
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
-
-int CountEntries(const char* folder) {
-  DIR* dir = opendir(folder);
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count - (std::string(folder) == "/proc/self/fd" ? 1 : 0);
-}
 
 class FinalReports final : public update::RowWriter,
                            public update::ControlsSwitch {
@@ -283,6 +335,24 @@ class FinalReports final : public update::RowWriter,
   std::condition_variable cv_;
   std::vector<update::JobReport> reports_;
   bool done_ = false;
+};
+
+// The window as a rediscovery sees it: tables it never writes, and message
+// boxes counted (the only one is the missing probe template's).
+class SoakWindow final : public discovery::DeviceList,
+                         public discovery::MessageSink {
+ public:
+  int RowCount() const override { return 0; }
+  std::string AddressAt(int) const override { return {}; }
+  void AppendRow(std::string_view, int) override {}
+  void ShowMessage(std::string_view, std::string_view) override { ++shown_; }
+  int shown() const { return shown_; }
+  discovery::DiscoveryWindow& window() { return window_; }
+
+ private:
+  std::atomic<int> shown_{0};
+  discovery::DiscoveryWindow window_{
+      *this, *this, *this, [](int id) { return std::to_string(id); }, ""};
 };
 
 std::string FinalText(const update::JobReport& report) {
@@ -318,10 +388,10 @@ int main(int argc, char** argv) {
   app.add_option("--scale", scale, "time scale");
   app.add_option("--port", port_option, "first scanner port (0: our own)");
   CLI11_PARSE(app, argc, argv);
-  if (std::getenv("REFLOQ_NETNS") == nullptr) {
+  if (std::getenv("REFLOQ_NETNS") == nullptr || NamespaceAddresses().empty()) {
     std::fprintf(stderr,
-                 "fault-soak: run it in a private network namespace: "
-                 "scripts/netns-run -- %s\n",
+                 "fault-soak: run it in a private network namespace with one "
+                 "local address: scripts/netns-run --veth 1 -- %s\n",
                  argv[0]);
     return 2;
   }
@@ -351,6 +421,8 @@ int main(int argc, char** argv) {
 
   std::map<std::string, int> text_counts;
   std::map<std::string, int> misbehaviour_counts;
+  // Per misbehaviour, its final texts and their counts.
+  std::map<std::string, std::map<std::string, int>> outcomes;
   long base_rss = -1;
   int base_fds = -1;
   int base_threads = -1;
@@ -358,6 +430,7 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     std::mt19937 random(seed + static_cast<unsigned>(round) * 7919u);
     std::vector<Misbehaviour> plan;
+    std::vector<sim::WsdBehaviour> wsd;
     sim::Scenario scenario;
     scenario.port = static_cast<std::uint16_t>(base_port + round % 1000);
     for (int i = 0; i < scanners; ++i) {
@@ -371,6 +444,7 @@ int main(int argc, char** argv) {
       plan.push_back(m);
       ++misbehaviour_counts[NameOf(m)];
       scenario.scanners.push_back(SetupFor(i, m, random));
+      wsd.push_back(WsdBehaviourFor(random));
     }
 
     int status_pipe[2];
@@ -382,7 +456,7 @@ int main(int argc, char** argv) {
     if (child == 0) {
       close(status_pipe[0]);
       close(control_pipe[1]);
-      _exit(RunFleet(scenario, status_pipe[1], control_pipe[0]));
+      _exit(RunFleet(scenario, wsd, status_pipe[1], control_pipe[0]));
     }
     close(status_pipe[1]);
     close(control_pipe[0]);
@@ -397,15 +471,31 @@ int main(int argc, char** argv) {
     link::SetScannerTcpPort(scenario.port);
     FinalReports reports(scanners);
     update::JobBoard board(reports, reports);
+    SoakWindow soak_window;
     update::UpdateEnvironment environment;
     environment.firmware = image;
+    std::atomic<int> rediscoveries{0};
+    std::atomic<int> rediscovered{0};
+    // ProbeMatches of the model that the rediscoveries read whole, from the
+    // step trace (the malformed ones never get that far).
+    std::atomic<int> matches_read{0};
+    link::SetTraceObserver([&](std::string_view traced) {
+      if (traced == "==>Search UUID is") ++matches_read;
+    });
+    environment.rediscover = [&](std::string_view wanted_id) {
+      ++rediscoveries;
+      const int found =
+          discovery::RediscoverDevice(soak_window.window(), wanted_id);
+      if (found != 0) ++rediscovered;
+      return found;
+    };
     update::JobWorkers workers;
     workers.update = update::MakeUpdateWorker(environment);
     std::vector<update::CheckedRow> rows;
     for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
 
     RoundResult result;
-    ResetPeak();
+    tools::ResetPeak();
     const auto start = std::chrono::steady_clock::now();
     update::StartJobs(board, rows, workers);
     // The longest job: the start pauses, every phase limit and the
@@ -413,12 +503,17 @@ int main(int argc, char** argv) {
     const auto limit =
         std::chrono::seconds(static_cast<long>(60 + (scanners + 2400) / scale));
     if (!reports.WaitDone(limit)) {
+      // Jobs that outlive every time limit still write into this round's
+      // objects: the soak cannot go on, and ends here.
       std::printf("round %d: FAILED: jobs still running after %lld s\n", round,
                   static_cast<long long>(limit.count()));
-      result.ok = false;
+      std::fflush(stdout);
+      kill(child, SIGKILL);
+      std::_Exit(1);
     }
     board.slots().WaitForWorkers(100, 1000);
-    const long peak = StatusKb("VmHWM");
+    link::SetTraceObserver({});
+    const long peak = tools::StatusKb("VmHWM");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
@@ -445,6 +540,7 @@ int main(int argc, char** argv) {
       const update::JobReport report = reports.Report(i);
       const std::string text = FinalText(report);
       ++text_counts[text];
+      ++outcomes[NameOf(plan[i])][text];
       const auto& images = held[ScannerAddress(i)];
       bool holds_intact = false;
       for (const std::string& received : images) {
@@ -481,9 +577,15 @@ int main(int argc, char** argv) {
       }
     }
 
-    const long rss = StatusKb("VmRSS");
-    const int fds = CountEntries("/proc/self/fd");
-    const int threads = CountEntries("/proc/self/task");
+    if (soak_window.shown() != 0) {
+      std::printf("round %d: FAILED: the rediscovery showed %d messages\n",
+                  round, soak_window.shown());
+      result.ok = false;
+    }
+
+    const long rss = tools::StatusKb("VmRSS");
+    const int fds = tools::OpenDescriptors();
+    const int threads = tools::Threads();
     if (round == 1) {
       base_rss = rss;
       base_fds = fds;
@@ -504,16 +606,23 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "round %d: %s, %.1f s, %d jobs started, %d ended, %d \"Success.\" "
-        "(%d behaving without), memory peak %ld KiB, after %ld KiB, %d "
-        "descriptors, %d threads\n",
+        "(%d behaving without), %d rediscoveries (%d found, %d "
+        "ProbeMatches read), memory peak "
+        "%ld KiB, after %ld KiB, %d descriptors, %d threads\n",
         round, result.ok ? "ok" : "FAILED", seconds, scanners, result.ended,
-        result.succeeded, result.behaving_failed, peak, rss, fds, threads);
+        result.succeeded, result.behaving_failed, rediscoveries.load(),
+        rediscovered.load(), matches_read.load(), peak, rss, fds, threads);
     std::fflush(stdout);
     if (!result.ok) ++failures;
   }
 
   for (const auto& [name, count] : misbehaviour_counts) {
-    std::printf("misbehaviour %s: %d\n", name.c_str(), count);
+    std::string ends;
+    for (const auto& [text, times] : outcomes[name]) {
+      ends += (ends.empty() ? "" : ", ") + text + " " + std::to_string(times);
+    }
+    std::printf("misbehaviour %s: %d (%s)\n", name.c_str(), count,
+                ends.c_str());
   }
   for (const auto& [text, count] : text_counts) {
     std::printf("final text \"%s\": %d\n", text.c_str(), count);

@@ -29,6 +29,7 @@
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
 #include "tools/bench_common/median.h"
+#include "tools/process_stats/process_stats.h"
 #include "tools/firmware_bench/openssl_body.h"
 #include "tools/firmware_bench/process_timing.h"
 
@@ -42,25 +43,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 std::span<const std::uint8_t> EmbeddedContainer() {
   return refloq::platform::FindBinaryResource(
       refloq::platform::kFirmwareContainerResourceId);
-}
-
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  return -1;
-}
-
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
 }
 
 // openssl speed's AES-256-CBC decryption figure for 16 KiB blocks, in MB/s
@@ -244,9 +226,9 @@ int main(int argc, char** argv) {
   // cipher library is set up first so that its own tables do not count.
   std::uint8_t warm[16] = {};
   AesDecipher(warm, warm, sizeof warm);
-  const bool peakReset = ResetPeak();
-  const long rssBefore = StatusKb("VmRSS");
-  const long peakBefore = StatusKb("VmHWM");
+  const bool peakReset = tools::ResetPeak();
+  const long rssBefore = tools::StatusKb("VmRSS");
+  const long peakBefore = tools::StatusKb("VmHWM");
   FirmwareSource source;
   source.embeddedContainer = EmbeddedContainer;
   FirmwareImage image;
@@ -254,7 +236,7 @@ int main(int argc, char** argv) {
   const bool loaded = LoadFirmwareImage(source, image);
   const double loadSeconds =
       std::chrono::duration<double>(Clock::now() - loadStart).count();
-  const long peakAfter = StatusKb("VmHWM");
+  const long peakAfter = tools::StatusKb("VmHWM");
   if (!loaded) {
     std::printf("the embedded image does not load\n");
     return 1;

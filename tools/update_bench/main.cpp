@@ -53,6 +53,7 @@
 #include "sim/update_timeline.h"
 #include "texts/string_ids.h"
 #include "tools/bench_common/median.h"
+#include "tools/process_stats/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -63,25 +64,6 @@ using namespace refloq;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-
-// A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when absent.
-long StatusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) {
-      return std::stol(line.substr(field.size() + 1));
-    }
-  }
-  return -1;
-}
-
-bool ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
 
 std::string ScannerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
 
@@ -123,14 +105,7 @@ struct TimedFleet {
   // of each image.
   void Report(std::ostringstream& report) {
     timelines.clear();
-    for (std::size_t i = 0; i < fleet.size(); ++i) {
-      const sim::ScannerState state = fleet.engine(i).State();
-      report << fleet.address(i) << " " << state.images.size();
-      for (const sim::ReceivedImage& image : state.images) {
-        report << " " << image.length << " " << image.sha256;
-      }
-      report << "\n";
-    }
+    report << sim::DescribeReceivedImages(fleet);
     fleet.Stop();
   }
 };
@@ -334,14 +309,14 @@ RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
   std::vector<update::CheckedRow> rows;
   for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
 
-  const bool peak_reset = ResetPeak();
+  const bool peak_reset = tools::ResetPeak();
   const auto start = SteadyClock::now();
   update::StartJobs(board, rows, workers);
   done.Wait();
   board.slots().WaitForWorkers(100, 1000);
   result.all_seconds =
       std::chrono::duration<double>(SteadyClock::now() - start).count();
-  if (peak_reset) peak_kb = std::max(peak_kb, StatusKb("VmHWM"));
+  if (peak_reset) peak_kb = std::max(peak_kb, tools::StatusKb("VmHWM"));
   link::SetTraceObserver({});
   result.busy_seconds = phases.BusySeconds();
   result.mean_seconds = phases.MeanSeconds();
@@ -479,7 +454,7 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-6s %10s %10s %12s %10s\n", "round", "side", "MiB/s",
               "busy s", "one phase s", "all s");
 
-  const long rss_before_kb = StatusKb("VmRSS");
+  const long rss_before_kb = tools::StatusKb("VmRSS");
   long peak_kb = 0;
   std::map<std::string, int> finals;
   std::vector<double> plain_rates;
