@@ -89,6 +89,19 @@ class LibusbScanner : public ::testing::Test {
     }
     return blocks;
   }
+  // An update of "USB" whose image does not get through: the job ends
+  // with its text, the link says why on the console.
+  void ExpectTheImageNotSent(const PackageFile& package,
+                             const std::string& console_text) {
+    const CliResult result =
+        Run({"update", "--package", package.path(), "USB"});
+    EXPECT_EQ(result.code, cli::kExitFailed) << result.out << result.err;
+    const auto lines = Lines(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "USB\tSend FW Failed, FW Update Aborted.");
+    EXPECT_NE(Console().find(console_text), std::string::npos) << Console();
+    EXPECT_TRUE(engine_.State().images.empty()) << "no whole image arrived";
+  }
   static void PermitUpdate(sim::DeviceEngine& engine) {
     engine.UpdateState(
         [](sim::ScannerState& s) { s.downgrade_permission = 1; });
@@ -209,14 +222,7 @@ TEST_F(LibusbScanner, ScannerUnpluggedDuringTheImageFailsTheJob) {
   sim::UpdateTimeline timeline(engine_, {});
   PackageFile package;  // 4103 bytes: the cut falls inside the image
   scanner.UnplugAfterOutBytes(2048);
-  const CliResult result = Run({"update", "--package", package.path(), "USB"});
-  EXPECT_EQ(result.code, cli::kExitFailed) << result.out << result.err;
-  const auto lines = Lines(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "USB\tSend FW Failed, FW Update Aborted.");
-  EXPECT_NE(Console().find("USB device disconnected!!"), std::string::npos)
-      << Console();
-  EXPECT_TRUE(engine_.State().images.empty()) << "no whole image arrived";
+  ExpectTheImageNotSent(package, "USB device disconnected!!");
 }
 
 // A scanner that stops taking the image fails the write after one wait
@@ -233,14 +239,7 @@ TEST_F(LibusbScanner, AScannerThatStopsReadingFailsTheImageWrite) {
   stall.stall_ms = 600000;
   engine_.AddFault(stall);
   PackageFile package;
-  const CliResult result = Run({"update", "--package", package.path(), "USB"});
-  EXPECT_EQ(result.code, cli::kExitFailed) << result.out << result.err;
-  const auto lines = Lines(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "USB\tSend FW Failed, FW Update Aborted.");
-  EXPECT_NE(Console().find("USB timeout error!!"), std::string::npos)
-      << Console();
-  EXPECT_TRUE(engine_.State().images.empty());
+  ExpectTheImageNotSent(package, "USB timeout error!!");
 }
 
 // Two scanners: the one first in bus order (bus, then port) is "USB",
