@@ -41,9 +41,4 @@ class Command {
 // Every command of refloq-cli, in the order --help lists them.
 std::vector<std::unique_ptr<Command>> MakeCommands();
 
-// Checks every address ("USB" or a dotted IPv4 address of four decimal
-// parts 0 to 255); reports the first bad one and returns false.
-bool CheckAddresses(const std::vector<std::string>& addresses,
-                    Reporter& report);
-
 }  // namespace refloq::cli

@@ -1,9 +1,9 @@
 // refloq-cli update [--password-stdin] [--package FILE] ADDRESS...: what
 // the window does for "↓" and then "Update Start" on these scanners.
 #include <CLI/CLI.hpp>
-#include <set>
 
 #include "app/window/control_ids.h"
+#include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/command_window.h"
 #include "cli/commands.h"
@@ -14,20 +14,6 @@
 
 namespace refloq::cli {
 namespace {
-
-// One Update Table row per scanner: the same address twice would run two
-// jobs against one scanner.
-bool CheckDistinct(const std::vector<std::string>& addresses,
-                   Reporter& report) {
-  std::set<std::string> seen;
-  for (const std::string& address : addresses) {
-    if (!seen.insert(address).second) {
-      report.Error("address", "\"" + address + "\" is given twice");
-      return false;
-    }
-  }
-  return true;
-}
 
 class UpdateCommand : public Command {
  public:
@@ -43,16 +29,17 @@ class UpdateCommand : public Command {
     sub->add_option("--package", package_,
                     "a firmware container file to use instead of the "
                     "built-in one");
-    sub->add_option("ADDRESS", addresses_, "\"USB\" or dotted IPv4 addresses")
-        ->required();
+    addresses_.Define(sub, "\"USB\" or dotted IPv4 addresses");
     return sub;
   }
 
   int Run(Context& context) override {
-    if (!CheckAddresses(addresses_, context.report) ||
-        !CheckDistinct(addresses_, context.report)) {
+    // One Update Table row per scanner: the same address twice would run
+    // two jobs against one scanner.
+    if (!addresses_.Resolve(context, password_stdin_, /*distinct=*/true)) {
       return kExitUsage;
     }
+    const std::vector<std::string>& addresses = addresses_.addresses();
     ImageSource source;
     if (!source.Prepare(context, package_)) return kExitUsage;
     // Without --password-stdin the dialog's answer is the empty password.
@@ -62,7 +49,7 @@ class UpdateCommand : public Command {
     }
 
     const bool live = context.io.output_is_terminal && !context.report.json();
-    WindowView view(context, WindowView::Mode::kUpdate, addresses_, live);
+    WindowView view(context, WindowView::Mode::kUpdate, addresses, live);
     view.SetPassword(std::move(password));
     window::WindowServices services = context.services;
     services.load_firmware = [&source,
@@ -70,7 +57,7 @@ class UpdateCommand : public Command {
       return source.Load(context, image);
     };
     CommandWindow window(view, std::move(services));
-    window.Select(addresses_);
+    window.Select(addresses);
     view.StartPrinting();
     window->OnMoveDown();  // "↓"
     window->WaitForCommand();
@@ -87,7 +74,7 @@ class UpdateCommand : public Command {
     }
     // Nothing moved ("No Device Selected") or no image: no job ran.
     if (!jobs_ran) return kExitFailed;
-    const int total = static_cast<int>(addresses_.size());
+    const int total = static_cast<int>(addresses.size());
     context.report.Message(std::to_string(succeeded) + " of " +
                                std::to_string(total) + " scanners updated",
                            {{"succeeded", succeeded}, {"scanners", total}});
@@ -97,7 +84,7 @@ class UpdateCommand : public Command {
  private:
   bool password_stdin_ = false;
   std::string package_;
-  std::vector<std::string> addresses_;
+  AddressList addresses_;
 };
 
 }  // namespace
