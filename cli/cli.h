@@ -7,6 +7,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/command.h"
+#include "cli/interrupts.h"
 
 namespace refloq::cli {
 
@@ -15,6 +16,8 @@ struct Startup {
   // The window's services; tests give a scripted still-image service
   // layer.
   window::WindowServices services;
+  // Ctrl-C and termination requests; null: none arrive.
+  Interrupts* interrupts = nullptr;
 };
 
 // args: the command line without the program name.  Returns an ExitCode.

@@ -8,6 +8,7 @@
 
 #include "app/window/window_services.h"
 #include "cli/cli_io.h"
+#include "cli/interrupts.h"
 #include "cli/report.h"
 
 namespace CLI {
@@ -27,6 +28,8 @@ struct Context {
   // What the window takes from the program: texts, settings, firmware
   // source, the still-image service layer.
   const window::WindowServices& services;
+  // Where update and recover install their stop; null: none.
+  Interrupts* interrupts = nullptr;
 };
 
 class Command {

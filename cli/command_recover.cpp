@@ -7,6 +7,7 @@
 #include "cli/command_window.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
+#include "cli/job_stop.h"
 #include "cli/window_view.h"
 
 namespace refloq::cli {
@@ -26,6 +27,7 @@ class RecoverCommand : public Command {
     WindowView view(context, WindowView::Mode::kRecover, {"USB"},
                     /*live=*/false);
     CommandWindow window(view, context.services);
+    const JobStop stop(context, *window);
     view.StartPrinting();
     window->OfferRecoverFw();
     window->OnRecoverFw();

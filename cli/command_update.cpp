@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/image_source.h"
+#include "cli/job_stop.h"
 #include "cli/login_step.h"
 #include "cli/window_view.h"
 
@@ -57,6 +58,7 @@ class UpdateCommand : public Command {
       return source.Load(context, image);
     };
     CommandWindow window(view, std::move(services));
+    const JobStop stop(context, *window);
     window.Select(addresses);
     view.StartPrinting();
     window->OnMoveDown();  // "↓"
@@ -66,18 +68,39 @@ class UpdateCommand : public Command {
     window.Close();
 
     int succeeded = 0;
+    int cancelled = 0;
+    int not_started = 0;
     bool jobs_ran = false;
     for (const window::TableRow& row :
          window->model().Rows(window::kIdUpdateTable)) {
       jobs_ran = jobs_ran || row.status.is_final();
-      if (row.status.outcome == update::JobOutcome::kSucceeded) ++succeeded;
+      switch (row.status.outcome) {
+        case update::JobOutcome::kSucceeded:
+          ++succeeded;
+          break;
+        case update::JobOutcome::kCancelled:
+          ++cancelled;
+          break;
+        case update::JobOutcome::kNotStarted:
+          ++not_started;
+          break;
+        default:
+          break;
+      }
     }
     // Nothing moved ("No Device Selected") or no image: no job ran.
     if (!jobs_ran) return kExitFailed;
     const int total = static_cast<int>(addresses.size());
-    context.report.Message(std::to_string(succeeded) + " of " +
-                               std::to_string(total) + " scanners updated",
-                           {{"succeeded", succeeded}, {"scanners", total}});
+    std::string summary = std::to_string(succeeded) + " of " +
+                          std::to_string(total) + " scanners updated";
+    if (cancelled > 0 || not_started > 0) {
+      summary += " (" + std::to_string(cancelled) + " cancelled, " +
+                 std::to_string(not_started) + " not started)";
+    }
+    context.report.Message(summary, {{"succeeded", succeeded},
+                                     {"scanners", total},
+                                     {"cancelled", cancelled},
+                                     {"not_started", not_started}});
     return succeeded == total ? kExitDone : kExitFailed;
   }
 

@@ -28,6 +28,10 @@ struct UpdateEnvironment {
   bool wait_for_wake = true;
   // "EnableDowngrade" of the settings: nonzero runs the downgrade guard.
   int enable_downgrade = 1;
+  // A dry run: every check up to the image, then the scanner is unlocked
+  // and the job ends "Checked, Ready for the Update." (kWouldUpdate); no
+  // shell command, no image, no restart.
+  bool dry_run = false;
   // Where the step trace would go; the trace switch is always 0.
   std::string trace_path;
   // Unset: a restarted scanner is never found by its UUID.

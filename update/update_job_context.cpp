@@ -26,6 +26,13 @@ void UpdateJobContext::Trace(std::string_view line) const {
 
 void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }
 
+bool UpdateJobContext::Stopped(void (UpdateJobContext::*exit)(int text_id)) {
+  if (!job_.StopRequested()) return false;
+  Trace("==>Stop requested return");
+  (this->*exit)(texts::kTextCancelled);
+  return true;
+}
+
 void UpdateJobContext::ExitClose(int text_id) {
   link::UnlockControlPipe(connection());  // nothing without a USB device
   Close();
