@@ -1,6 +1,7 @@
 #include "cli/address_list.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +77,17 @@ void AddressList::Define(CLI::App* sub, const std::string& positional_help) {
       ->type_name("FILE");
 }
 
-bool AddressList::Resolve(Context& context, bool stdin_taken, bool distinct) {
+bool AddressList::Add(const std::string& address) {
+  if (std::find(addresses_.begin(), addresses_.end(), address) !=
+      addresses_.end()) {
+    return false;
+  }
+  addresses_.push_back(address);
+  return true;
+}
+
+bool AddressList::Resolve(Context& context, bool stdin_taken, bool distinct,
+                          bool required) {
   if (!CheckAddresses(addresses_, context.report)) return false;
   if (!file_.empty()) {
     AddressFileError error;
@@ -105,7 +116,7 @@ bool AddressList::Resolve(Context& context, bool stdin_taken, bool distinct) {
       return false;
     }
   }
-  if (addresses_.empty()) {
+  if (required && addresses_.empty()) {
     context.report.Error("usage", "no scanner address given");
     return false;
   }

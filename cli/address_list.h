@@ -37,7 +37,11 @@ class AddressList {
   // checks them all, and that none is given twice when `distinct`.
   // `stdin_taken`: the password comes from standard input, so the file
   // cannot.  False with the error reported: exit kExitUsage.
-  bool Resolve(Context& context, bool stdin_taken, bool distinct);
+  bool Resolve(Context& context, bool stdin_taken, bool distinct,
+               bool required = true);
+  // Adds an address from elsewhere (a report to retry); false when it is
+  // already there.
+  bool Add(const std::string& address);
 
   // Whether any address or a file was given on the command line.
   bool Given() const { return !addresses_.empty() || !file_.empty(); }

@@ -104,6 +104,10 @@ TEST(AddressFile, ABadLineOrAnUnusableFileStopsTheCommandBeforeAnythingIsSent) {
        "secret\n",
        "carries the password"},
       {"no address at all", {"update"}, "", "no scanner address given"},
+      {"a file to retry that is no report",
+       {"update", "--retry-failed", bad.path()},
+       "",
+       "is not a report of refloq-cli update"},
   };
   for (const auto& c : cases) {
     const auto result = RunCli(c.args, c.input);

@@ -1,0 +1,46 @@
+#pragma once
+// What a scanner tells about itself without being locked or written: its
+// status, its UUID, its firmware version and date stamp (information
+// record 4), and what the downgrade guard would say of an update.  Read
+// for run reports, the retry of a report and the inventory; each read
+// opens and closes a connection of its own and changes nothing on the
+// scanner.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/device_records.h"
+#include "protocol/device_status.h"
+
+namespace refloq::update {
+
+struct ScannerFacts {
+  bool answered = false;  // the status query was answered
+  protocol::sKestoDeviceStatus status{};
+  std::string uuid;  // empty: not read
+  std::optional<protocol::FirmwareInfo> firmware;
+  // Unset: the guard's records could not be read (or were not asked for).
+  std::optional<bool> downgrade_permitted;
+};
+
+struct FactsWanted {
+  bool identity = true;  // UUID and information record 4
+  bool guard = false;    // the extended information record too
+};
+
+// Reads the facts of one scanner; only what answers is filled in.
+ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted);
+
+// The same for several scanners, at most `parallel` at once (an
+// unreachable scanner costs the connection's time limit), in the order of
+// `addresses`.
+std::vector<ScannerFacts> ReadScannerFactsOf(
+    const std::vector<std::string>& addresses, FactsWanted wanted,
+    int parallel = 16);
+
+// "2.30": the major number, a dot and the minor number in two digits.
+std::string VersionText(std::uint32_t version);
+
+}  // namespace refloq::update
