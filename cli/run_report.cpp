@@ -49,11 +49,11 @@ nlohmann::json TimeOrNull(const std::optional<WallTime>& time) {
   return time ? nlohmann::json(UtcText(*time)) : nlohmann::json(nullptr);
 }
 
+}  // namespace
+
 nlohmann::json TextOrNull(const std::string& text) {
   return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
 }
-
-}  // namespace
 
 nlohmann::json ScannerJson(const ScannerRun& scanner) {
   return {{"address", scanner.address},

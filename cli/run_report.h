@@ -44,6 +44,9 @@ const char* OutcomeName(update::JobOutcome outcome);
 // "2026-12-13T03:30:00.250Z"
 std::string UtcText(WallTime time);
 
+// The text, or null when it is empty (a value never read).
+nlohmann::json TextOrNull(const std::string& text);
+
 nlohmann::json ScannerJson(const ScannerRun& scanner);
 nlohmann::json RunJson(const RunRecord& run);
 

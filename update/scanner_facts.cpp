@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "protocol/command_routines.h"
+#include "protocol/login_commands.h"
 #include "update/downgrade_guard.h"
 
 namespace refloq::update {
@@ -22,6 +23,15 @@ ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted) {
   protocol::FirmwareInfoRecord info{};
   const bool info_read = protocol::ReadFirmwareInfo(address, info);
   if (info_read) facts.firmware = protocol::DecodeFirmwareInfo(info);
+  if (wanted.password && address != "USB") {
+    // Without a password the challenge is all zeros: nothing to encipher.
+    protocol::LoginChallenge challenge{};
+    if (protocol::ReadLoginMode(address) == protocol::kLoginModePassword &&
+        protocol::ReadLoginChallenge(address, challenge)) {
+      facts.password_set = std::any_of(challenge.begin(), challenge.end(),
+                                       [](std::uint8_t b) { return b != 0; });
+    }
+  }
   if (wanted.guard && info_read) {
     protocol::ExtendedInfoRecord extended = protocol::NewExtendedInfoRecord();
     if (protocol::ReadExtendedInfo(address, extended)) {
@@ -54,6 +64,44 @@ std::vector<ScannerFacts> ReadScannerFactsOf(
   work();
   for (std::thread& worker : workers) worker.join();
   return facts;
+}
+
+UpdateVerdict JudgeUpdate(const ScannerFacts& facts, bool logged_in,
+                          int enable_downgrade) {
+  if (!facts.answered) return UpdateVerdict::kUnreachable;
+  if (facts.status.wFWInfo == protocol::SCANNER_STATUS_RECOVERY) {
+    return UpdateVerdict::kRecovery;
+  }
+  if (facts.status.wFWInfo != protocol::SCANNER_STATUS_READY ||
+      facts.status.dwLastErr != 0) {
+    return UpdateVerdict::kBusy;
+  }
+  if (!logged_in && facts.password_set.value_or(false)) {
+    return UpdateVerdict::kNeedsPassword;
+  }
+  // The guard refuses when its records cannot be read, as the job does.
+  if (enable_downgrade != 0 && !facts.downgrade_permitted.value_or(false)) {
+    return UpdateVerdict::kRefused;
+  }
+  return UpdateVerdict::kUpdate;
+}
+
+const char* VerdictName(UpdateVerdict verdict) {
+  switch (verdict) {
+    case UpdateVerdict::kUpdate:
+      return "update";
+    case UpdateVerdict::kRefused:
+      return "refused";
+    case UpdateVerdict::kBusy:
+      return "busy";
+    case UpdateVerdict::kRecovery:
+      return "recovery";
+    case UpdateVerdict::kNeedsPassword:
+      return "needs-password";
+    case UpdateVerdict::kUnreachable:
+      break;
+  }
+  return "unreachable";
 }
 
 std::string VersionText(std::uint32_t version) {
