@@ -3,6 +3,7 @@
 // parser and runs once the line has been parsed.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Context {
   const window::WindowServices& services;
   // Where update and recover install their stop; null: none.
   Interrupts* interrupts = nullptr;
+  // Startup::history_file.
+  std::optional<std::string> history_file;
 };
 
 class Command {

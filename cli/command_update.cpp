@@ -10,6 +10,7 @@
 #include "cli/command_window.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
+#include "cli/history.h"
 #include "cli/image_source.h"
 #include "cli/job_stop.h"
 #include "cli/login_step.h"
@@ -120,9 +121,8 @@ class UpdateCommand : public Command {
     view.ForgetPassword();  // the logins are done
     // Who each scanner is, read once logged in and before anything
     // changes (for the report).
-    std::vector<update::ScannerFacts> before;
-    if (!report_file_.empty())
-      before = update::ReadScannerFactsOf(addresses, {});
+    std::vector<update::ScannerFacts> before =
+        update::ReadScannerFactsOf(addresses, {});
     window->OnUpdateStart();
     window.Close();
     run.ended = std::chrono::system_clock::now();
@@ -242,6 +242,17 @@ class UpdateCommand : public Command {
       std::string error;
       if (!WriteRunReport(report_file_, run, error)) {
         context.report.Error("report", error);
+      }
+    }
+    // Only the scanners that had a job; a failed write is a warning.
+    if (const std::string path = HistoryPath(context.history_file);
+        !path.empty()) {
+      RunRecord jobs = run;
+      std::erase_if(jobs.scanners,
+                    [](const ScannerRun& s) { return !s.started; });
+      std::string error;
+      if (!AppendHistory(path, jobs, error)) {
+        context.report.Notice("warning: " + error);
       }
     }
     const JobOutcome wanted =

@@ -11,6 +11,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeUpdateCommand());
   commands.push_back(MakeRecoverCommand());
   commands.push_back(MakeFirmwareCommand());
+  commands.push_back(MakeHistoryCommand());
   return commands;
 }
 

@@ -13,5 +13,6 @@ std::unique_ptr<Command> MakeLoginCommand();
 std::unique_ptr<Command> MakeUpdateCommand();
 std::unique_ptr<Command> MakeRecoverCommand();
 std::unique_ptr<Command> MakeFirmwareCommand();
+std::unique_ptr<Command> MakeHistoryCommand();
 
 }  // namespace refloq::cli

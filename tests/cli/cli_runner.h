@@ -24,6 +24,7 @@ inline Startup TestStartup() {
   Startup startup;
   startup.services = window::WindowServicesOfProgram();
   startup.services.show_all_string = nullptr;
+  startup.history_file = "";  // never the user's own history
   return startup;
 }
 
