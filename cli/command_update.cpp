@@ -15,6 +15,7 @@
 #include "cli/job_stop.h"
 #include "cli/login_step.h"
 #include "cli/run_report.h"
+#include "cli/step_log_file.h"
 #include "cli/window_view.h"
 #include "update/scanner_facts.h"
 
@@ -59,6 +60,10 @@ class UpdateCommand : public Command {
                     "also update the scanners of an earlier report whose "
                     "outcome was not \"updated\", when each still has the "
                     "UUID the report names")
+        ->type_name("FILE");
+    sub->add_option("--trace", trace_file_,
+                    "write the jobs' step lines to FILE (time, address, "
+                    "row, line), for diagnosis")
         ->type_name("FILE");
     return sub;
   }
@@ -107,6 +112,9 @@ class UpdateCommand : public Command {
       if (loaded) run.package_sha256 = Sha256Hex(bytes.data(), bytes.size());
       return loaded;
     };
+    if (!StepLogFile::Attach(context, trace_file_, services, view)) {
+      return kExitUsage;
+    }
     CommandWindow window(view, std::move(services));
     const JobStop stop(context, *window);
     window::JobOptions options;
@@ -295,6 +303,7 @@ class UpdateCommand : public Command {
   bool dry_run_ = false;
   std::string report_file_;
   std::string retry_file_;
+  std::string trace_file_;
 };
 
 }  // namespace

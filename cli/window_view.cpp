@@ -95,6 +95,7 @@ void WindowView::PrintRow(int list, int row, bool inserted) {
     stage = entry->address == "USB" ? "probe" : "login";
   }
   if (stage == "update" || stage == "recover") {
+    if (steps_ != nullptr) steps_->Step(entry->address, row, "text: " + text);
     const WallTime now = std::chrono::system_clock::now();
     std::lock_guard lock(mutex_);
     JobTimes& times = times_[entry->address];

@@ -19,6 +19,7 @@
 #include "cli/command.h"
 #include "cli/live_table.h"
 #include "cli/run_report.h"
+#include "update/step_sink.h"
 
 namespace refloq::cli {
 
@@ -53,6 +54,9 @@ class WindowView final : public window::DialogView {
     std::optional<WallTime> ended;
   };
   std::map<std::string, JobTimes> TimesOfJobs() const;
+  // Writes each text of the jobs' rows into `steps` too (--trace); set
+  // before printing starts.
+  void LogSteps(update::StepSink* steps) { steps_ = steps; }
 
   void ModelChanged(const window::ModelChange& change) override;
   window::MessageAnswer ShowMessage(std::string_view text,
@@ -74,6 +78,7 @@ class WindowView final : public window::DialogView {
   bool printing_ = false;
   int listed_ = 0;
   std::map<std::string, JobTimes> times_;
+  update::StepSink* steps_ = nullptr;
   std::string password_;
 };
 

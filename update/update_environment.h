@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/service_control.h"
+#include "update/step_sink.h"
 
 namespace refloq::update {
 
@@ -34,6 +35,8 @@ struct UpdateEnvironment {
   bool dry_run = false;
   // Where the step trace would go; the trace switch is always 0.
   std::string trace_path;
+  // Where the step lines go besides, with their job; null: nowhere.
+  std::shared_ptr<StepSink> steps;
   // Unset: a restarted scanner is never found by its UUID.
   Rediscoverer rediscover;
   // The still-image service layer of the USB jobs; null: the process's.

@@ -22,6 +22,7 @@ CWIAControl& UpdateJobContext::wia() {
 
 void UpdateJobContext::Trace(std::string_view line) const {
   link::AppendTraceLine(line, environment_.trace_path, 0);
+  if (environment_.steps) environment_.steps->Step(address(), job_.row(), line);
 }
 
 void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }

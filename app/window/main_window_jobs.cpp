@@ -33,6 +33,7 @@ update::UpdateEnvironment MainWindow::JobEnvironment() const {
   environment.enable_downgrade = enable_downgrade_;
   environment.service_control = services_.service_control;
   environment.dry_run = job_options_.dry_run;
+  environment.steps = services_.step_sink;
   // The rediscovery reads only the trace path and may show the
   // missing-template message; the tables outlive every worker.
   DiscoveryTables* tables = discovery_.get();
@@ -131,6 +132,7 @@ void MainWindow::RecoverFw() {
   if (job) usb_job_started_ = true;
   update::UpdateEnvironment environment;
   environment.service_control = services_.service_control;
+  environment.steps = services_.step_sink;
   update::StartRecoverFw(board_, recover_rows_, environment,
                          LauncherOf(services_));
 }

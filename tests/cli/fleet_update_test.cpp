@@ -226,5 +226,37 @@ TEST(FleetUpdate, ADryRunChecksEveryScannerAndChangesNone) {
   EXPECT_EQ(passing.code, kExitDone) << passing.out << passing.err;
 }
 
+TEST(FleetUpdate, ATraceLogsEachStepWithItsTimeAddressAndRow) {
+  auto setup = UpdatableScanner(0);
+  setup.timeline->image_reply_error = 0x7001;
+  CliFleet fleet({setup});
+  PackageFile package;
+  TempFile trace;
+  const auto result = RunCli(UpdateArgs(package, 1, {"--trace", trace.path()}));
+  EXPECT_EQ(result.code, kExitFailed);
+  const auto lines = Lines(trace.Read());
+  ASSERT_FALSE(lines.empty());
+  bool lock_step = false;
+  for (const std::string& line : lines) {
+    // TIME, ADDRESS, ROW, LINE.
+    const auto first = line.find('\t');
+    ASSERT_NE(first, std::string::npos) << line;
+    EXPECT_EQ(line[first - 1], 'Z') << line;
+    EXPECT_EQ(line.substr(first + 1, FleetAddress(0).size() + 3),
+              FleetAddress(0) + "\t0\t")
+        << line;
+    lock_step = lock_step || line.find("==>Send RS_LOCK_SCANNER cmd start") !=
+                                 std::string::npos;
+  }
+  EXPECT_TRUE(lock_step);
+  EXPECT_NE(lines.back().find("\ttext: Send FW Failed, FW Update Aborted."),
+            std::string::npos)
+      << lines.back();
+
+  const auto unwritable = RunCli(UpdateArgs(
+      package, 1, {"--trace", trace.path() + "/no/such/folder/trace.log"}));
+  EXPECT_EQ(unwritable.code, kExitUsage);
+}
+
 }  // namespace
 }  // namespace refloq::cli
