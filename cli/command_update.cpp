@@ -128,9 +128,11 @@ class UpdateCommand : public Command {
     window->WaitForCommand();
     view.ForgetPassword();  // the logins are done
     // Who each scanner is, read once logged in and before anything
-    // changes (for the report).
-    std::vector<update::ScannerFacts> before =
-        update::ReadScannerFactsOf(addresses, {});
+    // changes, for the report and the history.
+    std::vector<update::ScannerFacts> before;
+    if (!report_file_.empty() || !HistoryPath(context.history_file).empty()) {
+      before = update::ReadScannerFactsOf(addresses, {});
+    }
     window->OnUpdateStart();
     window.Close();
     run.ended = std::chrono::system_clock::now();

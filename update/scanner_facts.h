@@ -61,7 +61,7 @@ ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted);
 // `addresses`.
 std::vector<ScannerFacts> ReadScannerFactsOf(
     const std::vector<std::string>& addresses, FactsWanted wanted,
-    int parallel = 16);
+    int parallel = 8);
 
 // "2.30": the major number, a dot and the minor number in two digits.
 std::string VersionText(std::uint32_t version);

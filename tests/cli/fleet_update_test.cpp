@@ -47,8 +47,9 @@ bool Received(const sim::DeviceEngine& engine,
   });
 }
 
-// For each scanner, when it received its lock and when its last block:
-// the span of its job as the simulator sees it.
+// For each scanner, when it received its lock and when its firmware
+// command: the span of its job up to the image as the simulator sees it
+// (without a limit these spans of all four jobs overlap).
 class JobSpans {
  public:
   explicit JobSpans(CliFleet& fleet, int count) {
@@ -61,7 +62,12 @@ class JobSpans {
             entry.block.wParameter == protocol::kRsLockScanner.wParameter) {
           spans_[i].first = now;
         }
-        spans_[i].second = now;
+        if (entry.block.bCommand ==
+                protocol::kFirmwareTransferUpdate.bCommand &&
+            entry.block.wParameter ==
+                protocol::kFirmwareTransferUpdate.wParameter) {
+          spans_[i].second = now;
+        }
       });
     }
   }

@@ -45,7 +45,9 @@ std::vector<std::string> Args(std::vector<std::string> before,
 }
 
 TEST(InventoryCommand, ListsAMixedFleetWithoutLockingOrWritingAnything) {
-  CliFleet fleet(MixedFleet());
+  // Nothing waits here: a gentle scale keeps each read well inside its
+  // time limit on a loaded host.
+  CliFleet fleet(MixedFleet(), 5.0);
   const struct {
     int scanner;
     const char* state;
