@@ -61,6 +61,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The last text printed for `address` (ADDRESS<TAB>TEXT lines); empty when
+// none.
+inline std::string LastTextOf(const std::string& out,
+                              const std::string& address) {
+  std::string text;
+  for (const std::string& line : Lines(out)) {
+    if (line.rfind(address + "\t", 0) == 0) {
+      text = line.substr(address.size() + 1);
+    }
+  }
+  return text;
+}
+
 // Every line of a --json run as an object; a line that does not parse
 // fails the test.
 inline std::vector<nlohmann::json> JsonLines(const std::string& text) {

@@ -21,21 +21,14 @@ namespace {
 
 using testing::CliFleet;
 using testing::FleetAddress;
+using testing::FleetUpdateArgs;
+using testing::LastTextOf;
 using testing::Lines;
 using testing::PackageFile;
 using testing::RunCli;
 using testing::TempFile;
 using testing::UpdatableScanner;
-
-std::string LastTextOf(const std::string& out, const std::string& address) {
-  std::string text;
-  for (const std::string& line : Lines(out)) {
-    if (line.rfind(address + "\t", 0) == 0) {
-      text = line.substr(address.size() + 1);
-    }
-  }
-  return text;
-}
+using testing::UpdatableScanners;
 
 bool Received(const sim::DeviceEngine& engine,
               const protocol::CommandDefinition& command) {
@@ -94,23 +87,13 @@ class JobSpans {
       spans_;
 };
 
-std::vector<std::string> UpdateArgs(const PackageFile& package, int count,
-                                    std::vector<std::string> options) {
-  std::vector<std::string> args = {"update", "--package", package.path()};
-  args.insert(args.end(), options.begin(), options.end());
-  for (int i = 0; i < count; ++i) args.push_back(FleetAddress(i));
-  return args;
-}
-
 TEST(FleetUpdate, MaxParallelKeepsTheSimulatorBelowTwoJobsAtOnce) {
   constexpr int kCount = 4;
-  std::vector<sim::ScannerSetup> setups;
-  for (int i = 0; i < kCount; ++i) setups.push_back(UpdatableScanner(i));
-  CliFleet fleet(setups);
+  CliFleet fleet(UpdatableScanners(kCount));
   JobSpans spans(fleet, kCount);
   PackageFile package;
   const auto result =
-      RunCli(UpdateArgs(package, kCount, {"--max-parallel", "2"}));
+      RunCli(FleetUpdateArgs(package, kCount, {"--max-parallel", "2"}));
   EXPECT_EQ(result.code, kExitDone) << result.out << result.err;
   EXPECT_EQ(spans.MostAtOnce(), 2);
   for (int i = 0; i < kCount; ++i) {
@@ -122,17 +105,16 @@ TEST(FleetUpdate, AfterMaxFailuresNoJobStartsAndTheReportSaysHowEachEnded) {
   // Ten scanners, two refuse the image; one job at a time, so that the
   // first failure is in before the next start.
   constexpr int kCount = 10;
-  std::vector<sim::ScannerSetup> setups;
-  for (int i = 0; i < kCount; ++i) setups.push_back(UpdatableScanner(i));
+  std::vector<sim::ScannerSetup> setups = UpdatableScanners(kCount);
   setups[1].timeline->image_reply_error = 0x7001;
   setups[6].timeline->image_reply_error = 0x7001;
   CliFleet fleet(setups);
   PackageFile package;
   TempFile report;
   const auto result =
-      RunCli(UpdateArgs(package, kCount,
-                        {"--max-parallel", "1", "--max-failures", "1",
-                         "--report", report.path()}));
+      RunCli(FleetUpdateArgs(package, kCount,
+                             {"--max-parallel", "1", "--max-failures", "1",
+                              "--report", report.path()}));
   EXPECT_EQ(result.code, kExitFailed) << result.out << result.err;
   for (int i = 2; i < kCount; ++i) {
     EXPECT_FALSE(Received(fleet.engine(i), protocol::kRsLockScanner))
@@ -210,7 +192,7 @@ TEST(FleetUpdate, ADryRunChecksEveryScannerAndChangesNone) {
   setups[2].timeline->wake_after_ms = 3000;
   CliFleet fleet(setups);
   PackageFile package;
-  const auto all = RunCli(UpdateArgs(package, 3, {"--dry-run"}));
+  const auto all = RunCli(FleetUpdateArgs(package, 3, {"--dry-run"}));
   EXPECT_EQ(all.code, kExitFailed) << "one would be refused";
   const std::string would = "Checked, Ready for the Update.";
   EXPECT_EQ(LastTextOf(all.out, FleetAddress(0)), would);
@@ -238,7 +220,8 @@ TEST(FleetUpdate, ATraceLogsEachStepWithItsTimeAddressAndRow) {
   CliFleet fleet({setup});
   PackageFile package;
   TempFile trace;
-  const auto result = RunCli(UpdateArgs(package, 1, {"--trace", trace.path()}));
+  const auto result =
+      RunCli(FleetUpdateArgs(package, 1, {"--trace", trace.path()}));
   EXPECT_EQ(result.code, kExitFailed);
   const auto lines = Lines(trace.Read());
   ASSERT_FALSE(lines.empty());
@@ -259,7 +242,7 @@ TEST(FleetUpdate, ATraceLogsEachStepWithItsTimeAddressAndRow) {
             std::string::npos)
       << lines.back();
 
-  const auto unwritable = RunCli(UpdateArgs(
+  const auto unwritable = RunCli(FleetUpdateArgs(
       package, 1, {"--trace", trace.path() + "/no/such/folder/trace.log"}));
   EXPECT_EQ(unwritable.code, kExitUsage);
 }

@@ -17,23 +17,15 @@ namespace {
 
 using testing::CliFleet;
 using testing::FleetAddress;
-using testing::Lines;
+using testing::FleetUpdateArgs;
+using testing::LastTextOf;
 using testing::PackageFile;
 using testing::RunCli;
 using testing::TestStartup;
-using testing::UpdatableScanner;
+using testing::UpdatableScanners;
 
 const std::string kCancelled = "Cancelled, FW Update Aborted.";
 const std::string kNotStarted = "Not Started, FW Update Aborted.";
-
-std::string LastTextOf(const std::string& out, const std::string& address) {
-  std::string text;
-  for (const std::string& line : Lines(out)) {
-    if (line.rfind(address + "\t", 0) == 0)
-      text = line.substr(address.size() + 1);
-  }
-  return text;
-}
 
 // Raises one interrupt when scanner `i` receives the first block of
 // `command`.
@@ -52,17 +44,9 @@ void InterruptAt(CliFleet& fleet, int i,
       });
 }
 
-std::vector<std::string> UpdateArgs(const PackageFile& package, int count) {
-  std::vector<std::string> args = {"update", "--package", package.path()};
-  for (int i = 0; i < count; ++i) args.push_back(FleetAddress(i));
-  return args;
-}
-
 TEST(Interrupt, AStopBeforeTheImageLeavesEveryScannerUnlockedAndUnwritten) {
   constexpr int kCount = 3;
-  std::vector<sim::ScannerSetup> setups;
-  for (int i = 0; i < kCount; ++i) setups.push_back(UpdatableScanner(i));
-  CliFleet fleet(setups);
+  CliFleet fleet(UpdatableScanners(kCount));
   std::atomic<int> ended_at_once{0};
   Interrupts interrupts([&] { ++ended_at_once; });
   InterruptAt(fleet, 0, protocol::kRsLockScanner, interrupts);
@@ -70,7 +54,7 @@ TEST(Interrupt, AStopBeforeTheImageLeavesEveryScannerUnlockedAndUnwritten) {
   startup.interrupts = &interrupts;
   PackageFile package;
 
-  const auto result = RunCli(UpdateArgs(package, kCount), "", startup);
+  const auto result = RunCli(FleetUpdateArgs(package, kCount), "", startup);
   EXPECT_EQ(result.code, kExitFailed);
   EXPECT_EQ(ended_at_once.load(), 0);
   EXPECT_NE(result.err.find("stopping:"), std::string::npos) << result.err;
@@ -89,14 +73,14 @@ TEST(Interrupt, AStopBeforeTheImageLeavesEveryScannerUnlockedAndUnwritten) {
 }
 
 TEST(Interrupt, AStopWhileTheImageIsOnItsWayLetsThatJobFinishIntact) {
-  CliFleet fleet({UpdatableScanner(0), UpdatableScanner(1)});
+  CliFleet fleet(UpdatableScanners(2));
   Interrupts interrupts([] { FAIL() << "ended at once"; });
   InterruptAt(fleet, 0, protocol::kFirmwareTransferUpdate, interrupts);
   Startup startup = TestStartup();
   startup.interrupts = &interrupts;
   PackageFile package;
 
-  const auto result = RunCli(UpdateArgs(package, 2), "", startup);
+  const auto result = RunCli(FleetUpdateArgs(package, 2), "", startup);
   EXPECT_EQ(LastTextOf(result.out, FleetAddress(0)), "Success.")
       << result.out << result.err;
   EXPECT_NE(result.err.find(FleetAddress(0) +
