@@ -11,7 +11,7 @@ std::string UserStateFolder() {
   const DWORD length =
       GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH + 1);
   if (length == 0 || length > MAX_PATH) return {};
-  return FromWide(std::wstring_view(buffer, length)) + "\\Refloq";
+  return win32::FromWide(std::wstring_view(buffer, length)) + "\\Refloq";
 }
 
 }  // namespace refloq::platform
