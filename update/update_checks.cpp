@@ -227,8 +227,10 @@ bool RunUpdateChecks(UpdateJobContext& c) {
   if (!CheckReachable(c)) return false;
   if (!CheckStatus(c)) return false;
   if (c.Stopped(&Context::ExitPipeRelease)) return false;
+  // No stop right after the lock: its key goes without a reply, and an
+  // unlock on a new connection could overtake it.  The next safe point
+  // follows the UUID reads, where the other unlocking exits stand.
   if (!LockScanner(c)) return false;
-  if (c.Stopped(&Context::ExitUnlock)) return false;
 
   c.uuid_before = ReadUuid(c);
   if (c.uuid_before.empty()) {
