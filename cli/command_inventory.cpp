@@ -145,7 +145,8 @@ class InventoryCommand : public Command {
       for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
-          line += (c == 0 ? "" : "\t") + OneLine(row[c]);
+          if (c > 0) line += '\t';
+          line += OneLine(row[c]);
         }
         context.report.WriteRaw(line + "\n");
       }
