@@ -76,7 +76,12 @@ int Run(const std::vector<std::string>& args, CliIo& io,
   }
 
   Reporter report(io.out, io.err, json);
-  Context context{io, report, startup.services.ui, startup.services};
+  Context context{io,
+                  report,
+                  startup.services.ui,
+                  startup.services,
+                  startup.interrupts,
+                  startup.history_file};
   for (auto& [sub, command] : defined) {
     if (sub->parsed()) return command->Run(context);
   }

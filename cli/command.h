@@ -3,11 +3,13 @@
 // parser and runs once the line has been parsed.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/window/window_services.h"
 #include "cli/cli_io.h"
+#include "cli/interrupts.h"
 #include "cli/report.h"
 
 namespace CLI {
@@ -27,6 +29,10 @@ struct Context {
   // What the window takes from the program: texts, settings, firmware
   // source, the still-image service layer.
   const window::WindowServices& services;
+  // Where update and recover install their stop; null: none.
+  Interrupts* interrupts = nullptr;
+  // Startup::history_file.
+  std::optional<std::string> history_file;
 };
 
 class Command {
@@ -40,10 +46,5 @@ class Command {
 
 // Every command of refloq-cli, in the order --help lists them.
 std::vector<std::unique_ptr<Command>> MakeCommands();
-
-// Checks every address ("USB" or a dotted IPv4 address of four decimal
-// parts 0 to 255); reports the first bad one and returns false.
-bool CheckAddresses(const std::vector<std::string>& addresses,
-                    Reporter& report);
 
 }  // namespace refloq::cli

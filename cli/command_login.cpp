@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/window/login_outcome.h"
+#include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
@@ -19,17 +20,20 @@ class LoginCommand : public Command {
         "login",
         "log in to each scanner with the password on the first line of "
         "standard input; prints ADDRESS<TAB>TEXT (\"Ready\" when accepted)");
-    sub->add_option("ADDRESS", addresses_, "dotted IPv4 addresses")->required();
+    addresses_.Define(sub, "dotted IPv4 addresses");
     return sub;
   }
 
   int Run(Context& context) override {
-    if (!CheckAddresses(addresses_, context.report)) return kExitUsage;
+    if (!addresses_.Resolve(context, /*stdin_taken=*/true,
+                            /*distinct=*/false)) {
+      return kExitUsage;
+    }
     protocol::LoginPassword password;
     if (!ReadLoginPassword(context, password)) return kExitUsage;
     protocol::LoginContext login;
     bool all_accepted = true;
-    for (const std::string& address : addresses_) {
+    for (const std::string& address : addresses_.addresses()) {
       const protocol::LoginResult result =
           protocol::LoginToDevice(login, address, password);
       const window::LoginOutcome outcome = window::DescribeLogin(result);
@@ -41,7 +45,7 @@ class LoginCommand : public Command {
   }
 
  private:
-  std::vector<std::string> addresses_;
+  AddressList addresses_;
 };
 
 }  // namespace

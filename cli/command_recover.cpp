@@ -7,6 +7,8 @@
 #include "cli/command_window.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
+#include "cli/job_stop.h"
+#include "cli/step_log_file.h"
 #include "cli/window_view.h"
 
 namespace refloq::cli {
@@ -15,17 +17,26 @@ namespace {
 class RecoverCommand : public Command {
  public:
   CLI::App* Define(CLI::App& app) override {
-    return app.add_subcommand(
+    CLI::App* sub = app.add_subcommand(
         "recover",
         "write the built-in firmware into the USB scanner in recovery mode "
         "(the Recover FW job); prints USB<TAB>TEXT for each status text");
+    sub->add_option("--trace", trace_file_,
+                    "write the job's step lines and texts to FILE")
+        ->type_name("FILE");
+    return sub;
   }
 
   int Run(Context& context) override {
     // The job's texts go to the "USB" row of the Device Table.
     WindowView view(context, WindowView::Mode::kRecover, {"USB"},
                     /*live=*/false);
-    CommandWindow window(view, context.services);
+    window::WindowServices services = context.services;
+    if (!StepLogFile::Attach(context, trace_file_, services, view)) {
+      return kExitUsage;
+    }
+    CommandWindow window(view, std::move(services));
+    const JobStop stop(context, *window);
     view.StartPrinting();
     window->OfferRecoverFw();
     window->OnRecoverFw();
@@ -38,6 +49,9 @@ class RecoverCommand : public Command {
     return usb->status.outcome == update::JobOutcome::kSucceeded ? kExitDone
                                                                  : kExitFailed;
   }
+
+ private:
+  std::string trace_file_;
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
-// refloq-cli search [ADDRESS]: "Search Network Device" (a WS-Discovery
-// search from every local IPv4 address) or, with an address, "Search by IP
-// Address".  Each scanner listed is one line; the window's message boxes go
-// to standard error.
+// refloq-cli search [ADDRESS...]: "Search Network Device" (a WS-Discovery
+// search from every local IPv4 address) or, with addresses, "Search by IP
+// Address" for each.  Each scanner listed is one line; the window's message
+// boxes go to standard error.
 #include <CLI/CLI.hpp>
 
+#include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/command_window.h"
 #include "cli/commands.h"
@@ -19,24 +20,27 @@ class SearchCommand : public Command {
     CLI::App* sub = app.add_subcommand(
         "search",
         "find scanners: without ADDRESS a WS-Discovery search of every local "
-        "IPv4 network, with one a status query of that address; prints "
+        "IPv4 network, with addresses a status query of each; prints "
         "ADDRESS<TAB>Ready per scanner listed");
-    address_option_ = sub->add_option(
-        "ADDRESS", address_, "search this address only (no multicast)");
+    addresses_.Define(sub, "search these addresses only (no multicast)");
     return sub;
   }
 
   int Run(Context& context) override {
-    const bool by_address = address_option_->count() > 0;
-    if (by_address && !CheckAddresses({address_}, context.report)) {
+    const bool by_address = addresses_.Given();
+    if (by_address && !addresses_.Resolve(context, /*stdin_taken=*/false,
+                                          /*distinct=*/false)) {
       return kExitUsage;
     }
     WindowView view(context, WindowView::Mode::kSearch, {}, /*live=*/false);
     CommandWindow window(view, context.services);
     view.StartPrinting();
     if (by_address) {
-      window->SetAddressField(address_);
-      window->OnSearchByAddress();
+      for (const std::string& address : addresses_.addresses()) {
+        window->SetAddressField(address);
+        window->OnSearchByAddress();
+        window->WaitForCommand();
+      }
     } else {
       window->OnSearchNetwork();
     }
@@ -45,8 +49,7 @@ class SearchCommand : public Command {
   }
 
  private:
-  CLI::Option* address_option_ = nullptr;
-  std::string address_;
+  AddressList addresses_;
 };
 
 }  // namespace

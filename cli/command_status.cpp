@@ -1,8 +1,9 @@
-// refloq-cli status ADDRESS: one status query, shown as the window shows
-// the state of its "USB" row.
+// refloq-cli status ADDRESS...: one status query per scanner, shown as the
+// window shows the state of its "USB" row.
 #include <CLI/CLI.hpp>
 
 #include "app/window/device_state.h"
+#include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
@@ -15,16 +16,28 @@ class StatusCommand : public Command {
  public:
   CLI::App* Define(CLI::App& app) override {
     CLI::App* sub = app.add_subcommand(
-        "status", "ask one scanner for its state; prints ADDRESS<TAB>TEXT");
-    sub->add_option("ADDRESS", address_, "\"USB\" or a dotted IPv4 address")
-        ->required();
+        "status", "ask each scanner for its state; prints ADDRESS<TAB>TEXT");
+    addresses_.Define(sub, "\"USB\" or dotted IPv4 addresses");
     return sub;
   }
 
   int Run(Context& context) override {
-    if (!CheckAddresses({address_}, context.report)) return kExitUsage;
+    if (!addresses_.Resolve(context, /*stdin_taken=*/false,
+                            /*distinct=*/false)) {
+      return kExitUsage;
+    }
+    bool all_answered = true;
+    for (const std::string& address : addresses_.addresses()) {
+      all_answered = ShowStatus(context, address) && all_answered;
+    }
+    return all_answered ? kExitDone : kExitFailed;
+  }
+
+ private:
+  // One scanner's line; true when it answered.
+  static bool ShowStatus(Context& context, const std::string& address) {
     protocol::StatusReply reply{};
-    const bool answered = protocol::ReadDeviceStatus(address_, reply);
+    const bool answered = protocol::ReadDeviceStatus(address, reply);
     const window::DeviceState state = window::JudgeDeviceState(
         answered, protocol::DecodeDeviceStatus(reply.data()));
     nlohmann::json fields = {{"state", state.name}};
@@ -35,12 +48,11 @@ class StatusCommand : public Command {
       fields["bSleep"] = status.bSleep;
       fields["bProgress"] = status.bProgress;
     }
-    context.report.Row(address_, context.ui(state.text_id), fields);
-    return answered ? kExitDone : kExitFailed;
+    context.report.Row(address, context.ui(state.text_id), fields);
+    return answered;
   }
 
- private:
-  std::string address_;
+  AddressList addresses_;
 };
 
 }  // namespace

@@ -1,33 +1,28 @@
-// refloq-cli update [--password-stdin] [--package FILE] ADDRESS...: what
-// the window does for "↓" and then "Update Start" on these scanners.
+// refloq-cli update [options] ADDRESS...: what the window does for "↓" and
+// then "Update Start" on these scanners, with the fleet's options: jobs in
+// waves, a failure threshold, a dry run, a report of the run and the retry
+// of a report's failures.
 #include <CLI/CLI.hpp>
-#include <set>
 
 #include "app/window/control_ids.h"
+#include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/command_window.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
+#include "cli/history.h"
 #include "cli/image_source.h"
+#include "cli/job_stop.h"
 #include "cli/login_step.h"
+#include "cli/run_report.h"
+#include "cli/step_log_file.h"
 #include "cli/window_view.h"
+#include "update/scanner_facts.h"
 
 namespace refloq::cli {
 namespace {
 
-// One Update Table row per scanner: the same address twice would run two
-// jobs against one scanner.
-bool CheckDistinct(const std::vector<std::string>& addresses,
-                   Reporter& report) {
-  std::set<std::string> seen;
-  for (const std::string& address : addresses) {
-    if (!seen.insert(address).second) {
-      report.Error("address", "\"" + address + "\" is given twice");
-      return false;
-    }
-  }
-  return true;
-}
+using update::JobOutcome;
 
 class UpdateCommand : public Command {
  public:
@@ -43,14 +38,46 @@ class UpdateCommand : public Command {
     sub->add_option("--package", package_,
                     "a firmware container file to use instead of the "
                     "built-in one");
-    sub->add_option("ADDRESS", addresses_, "\"USB\" or dotted IPv4 addresses")
-        ->required();
+    addresses_.Define(sub, "\"USB\" or dotted IPv4 addresses");
+    sub->add_option("--max-parallel", max_parallel_,
+                    "run at most N jobs at once; the next starts when one "
+                    "ends")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    sub->add_option("--max-failures", max_failures_,
+                    "once N jobs have failed, start no more (running jobs "
+                    "go to their end)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    sub->add_flag("--dry-run", dry_run_,
+                  "every check up to the image (login, status, wake-up, "
+                  "downgrade guard, lock and unlock); nothing that changes "
+                  "a scanner");
+    sub->add_option("--report", report_file_,
+                    "write a JSON report of the run to FILE")
+        ->type_name("FILE");
+    sub->add_option("--retry-failed", retry_file_,
+                    "also update the scanners of an earlier report whose "
+                    "outcome was not \"updated\", when each still has the "
+                    "UUID the report names")
+        ->type_name("FILE");
+    sub->add_option("--trace", trace_file_,
+                    "write the jobs' step lines to FILE (time, address, "
+                    "row, line), for diagnosis")
+        ->type_name("FILE");
     return sub;
   }
 
   int Run(Context& context) override {
-    if (!CheckAddresses(addresses_, context.report) ||
-        !CheckDistinct(addresses_, context.report)) {
+    // One Update Table row per scanner: the same address twice would run
+    // two jobs against one scanner.
+    if (!addresses_.Resolve(context, password_stdin_, /*distinct=*/true,
+                            /*required=*/retry_file_.empty())) {
+      return kExitUsage;
+    }
+    std::vector<RetryEntry> retry;
+    if (!retry_file_.empty() && !ReadRetry(context, retry)) return kExitUsage;
+    if (!report_file_.empty() && !CheckReportWritable(context)) {
       return kExitUsage;
     }
     ImageSource source;
@@ -60,44 +87,225 @@ class UpdateCommand : public Command {
     if (password_stdin_ && !ReadPasswordLine(context, password)) {
       return kExitUsage;
     }
+    const int skipped = AddRetry(context, retry);
+    if (addresses_.addresses().empty()) {
+      context.report.Message("nothing to retry",
+                             {{"succeeded", 0}, {"scanners", 0}});
+      return skipped > 0 ? kExitFailed : kExitDone;
+    }
+    const std::vector<std::string>& addresses = addresses_.addresses();
+
+    RunRecord run;
+    run.dry_run = dry_run_;
+    run.package_source = package_.empty() ? "built-in" : package_;
+    run.started = std::chrono::system_clock::now();
 
     const bool live = context.io.output_is_terminal && !context.report.json();
-    WindowView view(context, WindowView::Mode::kUpdate, addresses_, live);
+    WindowView view(context, WindowView::Mode::kUpdate, addresses, live);
     view.SetPassword(std::move(password));
     window::WindowServices services = context.services;
-    services.load_firmware = [&source,
-                              &context](firmware::FirmwareImage& image) {
-      return source.Load(context, image);
+    services.load_firmware = [&source, &context,
+                              &run](firmware::FirmwareImage& image) {
+      const bool loaded = source.Load(context, image);
+      const auto bytes = image.Bytes();
+      run.package_length = bytes.size();
+      if (loaded) run.package_sha256 = Sha256Hex(bytes.data(), bytes.size());
+      return loaded;
     };
+    if (!StepLogFile::Attach(context, trace_file_, services, view)) {
+      return kExitUsage;
+    }
     CommandWindow window(view, std::move(services));
-    window.Select(addresses_);
+    const JobStop stop(context, *window);
+    window::JobOptions options;
+    options.limits.max_parallel = max_parallel_;
+    options.limits.max_failures = max_failures_;
+    options.dry_run = dry_run_;
+    window->SetJobOptions(options);
+    window.Select(addresses);
     view.StartPrinting();
     window->OnMoveDown();  // "↓"
     window->WaitForCommand();
     view.ForgetPassword();  // the logins are done
+    // Who each scanner is, read once logged in and before anything
+    // changes, for the report and the history.
+    std::vector<update::ScannerFacts> before;
+    if (!report_file_.empty() || !HistoryPath(context.history_file).empty()) {
+      before = update::ReadScannerFactsOf(addresses, {});
+    }
     window->OnUpdateStart();
     window.Close();
+    run.ended = std::chrono::system_clock::now();
 
-    int succeeded = 0;
-    bool jobs_ran = false;
-    for (const window::TableRow& row :
-         window->model().Rows(window::kIdUpdateTable)) {
-      jobs_ran = jobs_ran || row.status.is_final();
-      if (row.status.outcome == update::JobOutcome::kSucceeded) ++succeeded;
-    }
-    // Nothing moved ("No Device Selected") or no image: no job ran.
-    if (!jobs_ran) return kExitFailed;
-    const int total = static_cast<int>(addresses_.size());
-    context.report.Message(std::to_string(succeeded) + " of " +
-                               std::to_string(total) + " scanners updated",
-                           {{"succeeded", succeeded}, {"scanners", total}});
-    return succeeded == total ? kExitDone : kExitFailed;
+    Collect(*window, view, addresses, before, run);
+    return Finish(context, run, skipped);
   }
 
  private:
+  bool ReadRetry(Context& context, std::vector<RetryEntry>& retry) {
+    std::string error;
+    if (!ReadRetryList(retry_file_, retry, error)) {
+      context.report.Error("report", error);
+      return false;
+    }
+    for (const RetryEntry& entry : retry) {
+      if (!IsScannerAddress(entry.address)) {
+        context.report.Error("report", "\"" + retry_file_ +
+                                           "\" names a bad address: \"" +
+                                           entry.address + "\"");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Adds the report's scanners that still have the UUID it names; each
+  // one skipped gets a line saying why.  Returns how many were skipped.
+  int AddRetry(Context& context, const std::vector<RetryEntry>& retry) {
+    std::vector<std::string> addresses;
+    for (const RetryEntry& entry : retry) addresses.push_back(entry.address);
+    const std::vector<update::ScannerFacts> facts =
+        update::ReadScannerFactsOf(addresses, {});
+    int skipped = 0;
+    for (std::size_t i = 0; i < retry.size(); ++i) {
+      const RetryEntry& entry = retry[i];
+      if (!entry.uuid.empty() && facts[i].uuid != entry.uuid) {
+        ++skipped;
+        const std::string now = facts[i].uuid.empty()
+                                    ? "no UUID could be read there"
+                                    : "the scanner there is " + facts[i].uuid;
+        context.report.Row(
+            entry.address,
+            "skipped: the report names " + entry.uuid + ", " + now,
+            {{"stage", "retry"},
+             {"skipped", true},
+             {"uuid", facts[i].uuid},
+             {"report_uuid", entry.uuid}});
+        continue;
+      }
+      addresses_.Add(entry.address);
+    }
+    return skipped;
+  }
+
+  bool CheckReportWritable(Context& context) {
+    std::string error;
+    RunRecord empty;
+    if (!WriteRunReport(report_file_, empty, error)) {
+      context.report.Error("report", error);
+      return false;
+    }
+    return true;
+  }
+
+  static void Collect(window::MainWindow& window, const WindowView& view,
+                      const std::vector<std::string>& addresses,
+                      const std::vector<update::ScannerFacts>& before,
+                      RunRecord& run) {
+    const auto times = view.TimesOfJobs();
+    std::vector<std::string> updated;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      ScannerRun scanner;
+      scanner.address = addresses[i];
+      // The job's row, or the row that stayed behind at "↓".
+      auto row =
+          window.model().FindAddress(window::kIdUpdateTable, scanner.address);
+      if (!row) {
+        row =
+            window.model().FindAddress(window::kIdDeviceTable, scanner.address);
+      }
+      if (row) {
+        scanner.text = window.model().TextOf(row->status);
+        if (row->status.is_final()) scanner.outcome = row->status.outcome;
+      }
+      if (i < before.size()) {
+        scanner.uuid = before[i].uuid;
+        if (before[i].firmware) {
+          scanner.version_before =
+              update::VersionText(before[i].firmware->version);
+        }
+      }
+      if (const auto it = times.find(scanner.address); it != times.end()) {
+        scanner.started = it->second.started;
+        scanner.ended = it->second.ended;
+      }
+      if (scanner.outcome == JobOutcome::kSucceeded) {
+        updated.push_back(scanner.address);
+      }
+      run.scanners.push_back(std::move(scanner));
+    }
+    if (before.empty() || updated.empty()) return;
+    // The version each updated scanner reports after its restart.
+    const auto after = update::ReadScannerFactsOf(updated, {});
+    for (std::size_t i = 0, j = 0; i < run.scanners.size(); ++i) {
+      if (run.scanners[i].outcome != JobOutcome::kSucceeded) continue;
+      if (after[j].firmware) {
+        run.scanners[i].version_after =
+            update::VersionText(after[j].firmware->version);
+      }
+      ++j;
+    }
+  }
+
+  int Finish(Context& context, const RunRecord& run, int skipped) {
+    if (!report_file_.empty()) {
+      std::string error;
+      if (!WriteRunReport(report_file_, run, error)) {
+        context.report.Error("report", error);
+      }
+    }
+    // Only the scanners that had a job; a failed write is a warning.
+    if (const std::string path = HistoryPath(context.history_file);
+        !path.empty()) {
+      RunRecord jobs = run;
+      std::erase_if(jobs.scanners,
+                    [](const ScannerRun& s) { return !s.started; });
+      std::string error;
+      if (!AppendHistory(path, jobs, error)) {
+        context.report.Notice("warning: " + error);
+      }
+    }
+    const JobOutcome wanted =
+        dry_run_ ? JobOutcome::kWouldUpdate : JobOutcome::kSucceeded;
+    int succeeded = 0;
+    int cancelled = 0;
+    int not_started = 0;
+    bool jobs_ran = false;
+    for (const ScannerRun& scanner : run.scanners) {
+      jobs_ran = jobs_ran || scanner.ended.has_value();
+      if (scanner.outcome == wanted) ++succeeded;
+      if (scanner.outcome == JobOutcome::kCancelled) ++cancelled;
+      if (scanner.outcome == JobOutcome::kNotStarted && scanner.started) {
+        ++not_started;
+      }
+    }
+    // Nothing moved ("No Device Selected") or no image: no job ran.
+    if (!jobs_ran) return kExitFailed;
+    const int total = static_cast<int>(run.scanners.size());
+    std::string summary =
+        std::to_string(succeeded) + " of " + std::to_string(total) +
+        (dry_run_ ? " scanners would be updated" : " scanners updated");
+    if (cancelled > 0 || not_started > 0) {
+      summary += " (" + std::to_string(cancelled) + " cancelled, " +
+                 std::to_string(not_started) + " not started)";
+    }
+    context.report.Message(summary, {{"succeeded", succeeded},
+                                     {"scanners", total},
+                                     {"cancelled", cancelled},
+                                     {"not_started", not_started},
+                                     {"dry_run", dry_run_}});
+    return succeeded == total && skipped == 0 ? kExitDone : kExitFailed;
+  }
+
   bool password_stdin_ = false;
   std::string package_;
-  std::vector<std::string> addresses_;
+  AddressList addresses_;
+  int max_parallel_ = 0;
+  int max_failures_ = 0;
+  bool dry_run_ = false;
+  std::string report_file_;
+  std::string retry_file_;
+  std::string trace_file_;
 };
 
 }  // namespace

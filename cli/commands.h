@@ -8,9 +8,11 @@ namespace refloq::cli {
 
 std::unique_ptr<Command> MakeStatusCommand();
 std::unique_ptr<Command> MakeSearchCommand();
+std::unique_ptr<Command> MakeInventoryCommand();
 std::unique_ptr<Command> MakeLoginCommand();
 std::unique_ptr<Command> MakeUpdateCommand();
 std::unique_ptr<Command> MakeRecoverCommand();
 std::unique_ptr<Command> MakeFirmwareCommand();
+std::unique_ptr<Command> MakeHistoryCommand();
 
 }  // namespace refloq::cli

@@ -1,10 +1,13 @@
 // refloq-cli: the process around cli::Run.
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/exit_code.h"
 #include "cli/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/interrupt_watch.h"
 #include "platform/program_arguments.h"
 #include "platform/terminal.h"
 
@@ -21,7 +24,14 @@ int main(int argc, char** argv) {
     std::cerr.flush();
   });
 
+  // A second Ctrl-C (or the first while nothing can stop gently) ends the
+  // process at once.
+  refloq::cli::Interrupts interrupts(
+      [] { std::_Exit(refloq::cli::kExitFailed); });
+  refloq::platform::InterruptWatch watch([&interrupts] { interrupts.Raise(); });
+
   refloq::cli::Startup startup = refloq::cli::StartLikeTheWindow();
+  startup.interrupts = &interrupts;
   refloq::cli::CliIo io{std::cin, std::cout, std::cerr,
                         IsTerminal(StandardStream::kInput),
                         IsTerminal(StandardStream::kOutput) &&

@@ -59,6 +59,11 @@ void Reporter::Error(std::string_view kind, std::string_view message) {
   if (json_) WriteJson({{"error", kind}, {"message", message}});
 }
 
+void Reporter::Notice(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  err_ << "refloq-cli: " << OneLine(text) << '\n' << std::flush;
+}
+
 void Reporter::Event(const nlohmann::json& object) {
   if (!json_) return;
   std::lock_guard lock(mutex_);

@@ -36,6 +36,10 @@ class Reporter {
   // and in JSON mode also {"error": kind, "message": message}.
   void Error(std::string_view kind, std::string_view message);
 
+  // What the command does about a request while it runs (a stop after
+  // Ctrl-C): "refloq-cli: text" on standard error in both modes.
+  void Notice(std::string_view text);
+
   // An object for scripts only: written in JSON mode, nothing in text mode.
   void Event(const nlohmann::json& object);
 

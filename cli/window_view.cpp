@@ -45,6 +45,11 @@ int WindowView::ListedCount() const {
   return listed_;
 }
 
+std::map<std::string, WindowView::JobTimes> WindowView::TimesOfJobs() const {
+  std::lock_guard lock(mutex_);
+  return times_;
+}
+
 int WindowView::IndexOf(const std::string& address) const {
   const auto it = std::find(addresses_.begin(), addresses_.end(), address);
   return it == addresses_.end() ? -1
@@ -88,6 +93,14 @@ void WindowView::PrintRow(int list, int row, bool inserted) {
   } else {
     // "↓": a row moved down, or the text of one that stayed behind.
     stage = entry->address == "USB" ? "probe" : "login";
+  }
+  if (stage == "update" || stage == "recover") {
+    if (steps_ != nullptr) steps_->Step(entry->address, row, "text: " + text);
+    const WallTime now = std::chrono::system_clock::now();
+    std::lock_guard lock(mutex_);
+    JobTimes& times = times_[entry->address];
+    if (!times.started) times.started = now;
+    if (entry->status.is_final()) times.ended = now;
   }
   if (live_) {
     if (stage == "update" || stage == "recover") {

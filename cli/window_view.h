@@ -10,6 +10,7 @@
 // Nothing is printed until StartPrinting: the window's start (its "USB"
 // row) is not a result.  Model changes come from the window's command
 // thread and from the jobs' workers; each line is printed whole.
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "app/window/dialog_view.h"
 #include "cli/command.h"
 #include "cli/live_table.h"
+#include "cli/run_report.h"
+#include "update/step_sink.h"
 
 namespace refloq::cli {
 
@@ -44,6 +47,17 @@ class WindowView final : public window::DialogView {
   // Rows the Device Table gained while printing (a search's result).
   int ListedCount() const;
 
+  // When each scanner's job first reported and when it wrote its final
+  // report, by address.
+  struct JobTimes {
+    std::optional<WallTime> started;
+    std::optional<WallTime> ended;
+  };
+  std::map<std::string, JobTimes> TimesOfJobs() const;
+  // Writes each text of the jobs' rows into `steps` too (--trace); set
+  // before printing starts.
+  void LogSteps(update::StepSink* steps) { steps_ = steps; }
+
   void ModelChanged(const window::ModelChange& change) override;
   window::MessageAnswer ShowMessage(std::string_view text,
                                     std::string_view caption,
@@ -63,6 +77,8 @@ class WindowView final : public window::DialogView {
   mutable std::mutex mutex_;
   bool printing_ = false;
   int listed_ = 0;
+  std::map<std::string, JobTimes> times_;
+  update::StepSink* steps_ = nullptr;
   std::string password_;
 };
 

@@ -59,6 +59,11 @@ enum StringId : int {
   kTextLockedOut = 163,              // "Failed to Login, account locked ..."
   kTextDeviceTableLabel = 164,       // "Device Table:"
   kTextUpdateTableLabel = 165,       // "Update Table:"
+  // Beyond the window's own texts: a job stopped on request, a job never
+  // started, a dry run that found nothing in the way.
+  kTextCancelled = 166,    // "Cancelled, FW Update Aborted."
+  kTextNotStarted = 167,   // "Not Started, FW Update Aborted."
+  kTextWouldUpdate = 168,  // "Checked, Ready for the Update."
 };
 
 }  // namespace refloq::texts

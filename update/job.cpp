@@ -15,6 +15,7 @@ Job::Job(JobBoard& board, int row, std::string_view address, RowWriter& rows)
 }
 
 void Job::Write(const JobReport& report) {
+  if (report.is_final()) board_.CountFinal(report);
   if (rows_ != nullptr) {
     rows_->WriteRowReport(row_, report);
   } else {
@@ -35,6 +36,7 @@ void Job::WriteFinal(int id) { Write(JobReport::Final(id)); }
 void Job::FreeSlot() {
   if (slot_freed_) return;
   slot_freed_ = true;
+  board_.JobEnded(row_);
   board_.slots().Release(row_);
   board_.EnableControls();
 }

@@ -45,6 +45,13 @@ class Job {
   // The end of most jobs: the final report, then FreeSlot.
   void Finish(int id);
 
+  // Whether the job should end "Cancelled, ..." at this safe point (a stop
+  // was requested).
+  bool StopRequested() const { return board_.StopRequestedFor(row_); }
+  // Just before the image goes: false when the job must stop instead;
+  // after true the job runs to its end whatever is requested.
+  bool CommitToImage() { return board_.CommitToImage(row_, address_); }
+
  private:
   JobBoard& board_;
   RowWriter* rows_ = nullptr;  // null: the board's Update Table

@@ -18,4 +18,39 @@ void JobBoard::BeginStart() { ++starts_under_way_; }
 
 void JobBoard::EndStart() { --starts_under_way_; }
 
+std::vector<std::string> JobBoard::RequestStop() {
+  std::lock_guard lock(stop_mutex_);
+  stop_requested_ = true;
+  std::vector<std::string> running_on;
+  for (const auto& [row, address] : committed_) running_on.push_back(address);
+  return running_on;
+}
+
+bool JobBoard::StopRequested() const {
+  std::lock_guard lock(stop_mutex_);
+  return stop_requested_;
+}
+
+bool JobBoard::StopRequestedFor(int row) const {
+  std::lock_guard lock(stop_mutex_);
+  return stop_requested_ && committed_.count(row) == 0;
+}
+
+bool JobBoard::CommitToImage(int row, const std::string& address) {
+  std::lock_guard lock(stop_mutex_);
+  if (committed_.count(row) != 0) return true;
+  if (stop_requested_) return false;
+  committed_[row] = address;
+  return true;
+}
+
+void JobBoard::JobEnded(int row) {
+  std::lock_guard lock(stop_mutex_);
+  committed_.erase(row);
+}
+
+void JobBoard::CountFinal(const JobReport& report) {
+  if (report.outcome == JobOutcome::kFailed) ++failures_;
+}
+
 }  // namespace refloq::update

@@ -3,6 +3,10 @@
 // status column of the Update Table and the controls.  The window owns one
 // board and keeps it alive while any worker may still run.
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "update/job_host.h"
 #include "update/slot_table.h"
@@ -29,11 +33,36 @@ class JobBoard {
   void BeginStart();
   void EndStart();
 
+  // A stop request (Ctrl-C): no job starts any more, and each running job
+  // ends with "Cancelled, ..." at its next safe point before its image.
+  // Jobs whose image is already under way go on to their end: returns
+  // their addresses.  The request stays for the board's life.  Any thread.
+  std::vector<std::string> RequestStop();
+  bool StopRequested() const;
+  // Whether the job of `row` is to stop: a stop was requested and its image
+  // is not under way.
+  bool StopRequestedFor(int row) const;
+  // Called by a job just before it sends its image: false when it is to
+  // stop (it then ends cancelled); else the job is marked as one that runs
+  // to its end.  Either a job is told to stop here, or RequestStop names
+  // it.
+  bool CommitToImage(int row, const std::string& address);
+  // The job of `row` has ended or freed its slot.
+  void JobEnded(int row);
+
+  // Jobs whose final report was a failure (JobOutcome::kFailed).
+  void CountFinal(const JobReport& report);
+  int failures() const { return failures_.load(); }
+
  private:
   RowWriter& rows_;
   ControlsSwitch& controls_;
   SlotTable slots_;
   std::atomic<int> starts_under_way_{0};
+  std::atomic<int> failures_{0};
+  mutable std::mutex stop_mutex_;
+  bool stop_requested_ = false;
+  std::map<int, std::string> committed_;  // row -> address
 };
 
 }  // namespace refloq::update

@@ -7,9 +7,26 @@ namespace refloq::update {
 
 JobReport JobReport::Final(int id) {
   JobReport report = Text(id);
-  const bool succeeded =
-      id == texts::kTextSuccess || id == texts::kTextRecoverFwSuccess;
-  report.outcome = succeeded ? JobOutcome::kSucceeded : JobOutcome::kFailed;
+  switch (id) {
+    case texts::kTextSuccess:
+    case texts::kTextRecoverFwSuccess:
+      report.outcome = JobOutcome::kSucceeded;
+      break;
+    case texts::kTextCannotDowngrade:
+      report.outcome = JobOutcome::kRefused;
+      break;
+    case texts::kTextCancelled:
+      report.outcome = JobOutcome::kCancelled;
+      break;
+    case texts::kTextNotStarted:
+      report.outcome = JobOutcome::kNotStarted;
+      break;
+    case texts::kTextWouldUpdate:
+      report.outcome = JobOutcome::kWouldUpdate;
+      break;
+    default:
+      report.outcome = JobOutcome::kFailed;
+  }
   return report;
 }
 

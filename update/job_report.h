@@ -14,9 +14,13 @@ namespace refloq::update {
 using UiStringLoader = std::function<std::string(int id)>;
 
 enum class JobOutcome : std::uint8_t {
-  kRunning,    // not a final report
-  kSucceeded,  // final "Success." or "Recover FW Success, ..."
-  kFailed,     // any other final text
+  kRunning,      // not a final report
+  kSucceeded,    // final "Success." or "Recover FW Success, ..."
+  kFailed,       // any other final text
+  kRefused,      // the downgrade guard refused the image
+  kCancelled,    // stopped on request before its image
+  kNotStarted,   // never started (a stop request, too many failures)
+  kWouldUpdate,  // a dry run passed every check
 };
 
 struct JobReport {
@@ -49,7 +53,9 @@ struct JobReport {
     return report;
   }
   // The job's last report: succeeded for "Success." (114) and
-  // "Recover FW Success, Please Reboot Device." (137), failed otherwise.
+  // "Recover FW Success, Please Reboot Device." (137); refused, cancelled,
+  // not started and would-update for the texts of those ends; failed
+  // otherwise.
   static JobReport Final(int id);
 
   bool is_final() const { return outcome != JobOutcome::kRunning; }

@@ -105,10 +105,27 @@ ThreadLauncher& DefaultThreadLauncher() {
 }
 
 void StartJobs(JobBoard& board, std::span<const CheckedRow> rows,
-               const JobWorkers& workers, ThreadLauncher& launcher) {
+               const JobWorkers& workers, ThreadLauncher& launcher,
+               const StartLimits& limits) {
   {
     StartGuard guard(board);
+    const int busy_before = board.slots().BusyCount();
+    const int failures_before = board.failures();
     for (const CheckedRow& row : rows) {
+      if (limits.max_parallel > 0) {
+        while (!board.StopRequested() &&
+               board.slots().BusyCount() - busy_before >= limits.max_parallel) {
+          platform::Clock::Sleep(kWaveLookMs);
+        }
+      }
+      const bool too_many_failures =
+          limits.max_failures > 0 &&
+          board.failures() - failures_before >= limits.max_failures;
+      if (board.StopRequested() || too_many_failures) {
+        board.WriteRowReport(row.index,
+                             JobReport::Final(texts::kTextNotStarted));
+        continue;
+      }
       StartOne(board, row, workers, launcher);
       platform::Clock::Sleep(kJobStartPauseMs);
     }

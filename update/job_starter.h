@@ -24,6 +24,19 @@ struct CheckedRow {
 
 using JobWorker = std::function<void(Job&)>;
 
+// How far a start may go; 0 leaves a limit off (the window's behaviour).
+struct StartLimits {
+  // At most this many of the start's jobs run at once: the next row waits
+  // until one of them has freed its slot (still 1000 ms after the last
+  // start).
+  int max_parallel = 0;
+  // Once this many jobs have failed, no more start.
+  int max_failures = 0;
+};
+
+// How often a start that waits for a free place looks again.
+inline constexpr std::uint32_t kWaveLookMs = 100;
+
 struct JobWorkers {
   JobWorker update;        // the general update workflow
   JobWorker usb_recovery;  // a USB device in recovery mode (update if unset)
@@ -57,8 +70,13 @@ bool LaunchClaimedJob(JobBoard& board, int index, const std::string& address,
 // be started frees the slot and writes the same final report).  Then a
 // 1000 ms pause, after every checked row.  At the end the controls are
 // enabled if no job is left running.
+//
+// With `limits`, or once a stop is requested (JobBoard::RequestStop), a row
+// that may not start gets the final report "Not Started, FW Update
+// Aborted." (JobOutcome::kNotStarted) and no pause.
 void StartJobs(JobBoard& board, std::span<const CheckedRow> rows,
                const JobWorkers& workers,
-               ThreadLauncher& launcher = DefaultThreadLauncher());
+               ThreadLauncher& launcher = DefaultThreadLauncher(),
+               const StartLimits& limits = {});
 
 }  // namespace refloq::update

@@ -135,6 +135,13 @@ bool RecoveryTransfer(RecoveryJobContext& c, const RecoveryValues& values) {
   if (values.check_sum) ApplyChecksum(c);
   if (!CheckRecoveryMode(c)) return false;
   c.job().WriteString(texts::kTextReady);
+  // The last safe point before the image: a requested stop ends the job.
+  if (!c.job().CommitToImage()) {
+    c.image.reset();
+    c.UnlockAndClose();
+    c.job().Finish(texts::kTextCancelled);
+    return false;
+  }
   if (!SendImage(c, values.parameter)) return false;
 
   c.image.reset();

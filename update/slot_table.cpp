@@ -34,6 +34,12 @@ bool SlotTable::AnyBusy() const {
                      [](const DeviceSlot& slot) { return slot.bBusy.load(); });
 }
 
+int SlotTable::BusyCount() const {
+  return static_cast<int>(
+      std::count_if(slots_.begin(), slots_.end(),
+                    [](const DeviceSlot& slot) { return slot.bBusy.load(); }));
+}
+
 void SlotTable::AttachThread(int index, std::thread thread,
                              std::shared_ptr<const std::atomic<bool>> ended) {
   if (!InRange(index)) {

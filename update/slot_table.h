@@ -31,6 +31,8 @@ class SlotTable {
   bool IsBusy(int index) const;
   // True when any of the 200 slots is busy.
   bool AnyBusy() const;
+  // How many slots are busy.
+  int BusyCount() const;
 
   // The rest is for the window's thread only.
 

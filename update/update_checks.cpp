@@ -173,6 +173,7 @@ bool WaitForWake(UpdateJobContext& c) {
   const std::uint32_t start = Clock::TickCount();
   bool awake = false;
   while (!awake && !Clock::HasPassed(start, kWakeLimitMs)) {
+    if (c.Stopped(&UpdateJobContext::ExitUnlock)) return false;
     c.Trace("==>Open connect start");
     // A scanner that refuses or drops the connection is asked again after
     // the loop's pause, never at once.
@@ -217,9 +218,18 @@ bool WaitForWake(UpdateJobContext& c) {
 
 bool RunUpdateChecks(UpdateJobContext& c) {
   c.Trace("==>UpdateFw function start");
+  // Between the steps a requested stop ends the job, undoing what it holds
+  // by then: nothing, the USB control pipe (locked from the status check
+  // on), the scanner lock.
+  using Context = UpdateJobContext;
   if (c.usb() && !StopStillImageService(c)) return false;
+  if (c.Stopped(&Context::ExitText)) return false;
   if (!CheckReachable(c)) return false;
   if (!CheckStatus(c)) return false;
+  if (c.Stopped(&Context::ExitPipeRelease)) return false;
+  // No stop right after the lock: its key goes without a reply, and an
+  // unlock on a new connection could overtake it.  The next safe point
+  // follows the UUID reads, where the other unlocking exits stand.
   if (!LockScanner(c)) return false;
 
   c.uuid_before = ReadUuid(c);
@@ -239,9 +249,17 @@ bool RunUpdateChecks(UpdateJobContext& c) {
     return false;
   }
 
+  if (c.Stopped(&Context::ExitUnlock)) return false;
   if (!c.post_recovery() && c.environment().enable_downgrade != 0 &&
       !PassesDowngradeGuard(c.address())) {
     c.ExitUnlock(texts::kTextCannotDowngrade);
+    return false;
+  }
+  if (c.Stopped(&Context::ExitUnlock)) return false;
+  // A dry run ends here: the shell command stops services on the scanner.
+  if (c.environment().dry_run) {
+    c.Trace("==>Dry run, unlock return");
+    c.ExitUnlock(texts::kTextWouldUpdate);
     return false;
   }
   if (!c.usb() && !protocol::SendShellCommand(c.address())) {

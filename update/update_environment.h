@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/service_control.h"
+#include "update/step_sink.h"
 
 namespace refloq::update {
 
@@ -28,8 +29,14 @@ struct UpdateEnvironment {
   bool wait_for_wake = true;
   // "EnableDowngrade" of the settings: nonzero runs the downgrade guard.
   int enable_downgrade = 1;
+  // A dry run: every check up to the image, then the scanner is unlocked
+  // and the job ends "Checked, Ready for the Update." (kWouldUpdate); no
+  // shell command, no image, no restart.
+  bool dry_run = false;
   // Where the step trace would go; the trace switch is always 0.
   std::string trace_path;
+  // Where the step lines go besides, with their job; null: nowhere.
+  std::shared_ptr<StepSink> steps;
   // Unset: a restarted scanner is never found by its UUID.
   Rediscoverer rediscover;
   // The still-image service layer of the USB jobs; null: the process's.

@@ -22,9 +22,17 @@ CWIAControl& UpdateJobContext::wia() {
 
 void UpdateJobContext::Trace(std::string_view line) const {
   link::AppendTraceLine(line, environment_.trace_path, 0);
+  if (environment_.steps) environment_.steps->Step(address(), job_.row(), line);
 }
 
 void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }
+
+bool UpdateJobContext::Stopped(void (UpdateJobContext::*exit)(int text_id)) {
+  if (!job_.StopRequested()) return false;
+  Trace("==>Stop requested return");
+  (this->*exit)(texts::kTextCancelled);
+  return true;
+}
 
 void UpdateJobContext::ExitClose(int text_id) {
   link::UnlockControlPipe(connection());  // nothing without a USB device

@@ -53,6 +53,11 @@ class UpdateJobContext : public JobConnection {
   void ExitFirmwareUnlock(std::string_view key_start,
                           std::string_view key_finish);
 
+  // A safe point before the image: when a stop was requested, ends the job
+  // "Cancelled, ..." through `exit` (the exit that undoes what the job
+  // holds by then) and returns true.
+  bool Stopped(void (UpdateJobContext::*exit)(int text_id));
+
   // USB: unlocks the control pipe, through a connection of its own when
   // the job's connection holds no device.  Network: nothing.
   void ReleaseControlPipe();

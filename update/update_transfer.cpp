@@ -44,6 +44,14 @@ bool SendFirmware(UpdateJobContext& c) {
     Clock::Sleep(kNoInfoRecordPauseMs);
   }
 
+  // The last safe point: from here on the job runs to its end whatever is
+  // requested (an interrupted flash is worse than a late exit).
+  if (!c.job().CommitToImage()) {
+    c.Trace("==>Stop requested return");
+    c.Close();
+    c.ExitUnlock(texts::kTextCancelled);
+    return false;
+  }
   const std::span<const std::uint8_t> image = c.environment().firmware;
   const auto length = static_cast<std::uint32_t>(image.size());
   const protocol::CommandBlockBytes block = protocol::BuildCommandBlock(

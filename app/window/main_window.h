@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/window/command_thread.h"
 #include "app/window/dialog_view.h"
@@ -25,9 +26,19 @@
 #include "discovery/discovery_window.h"
 #include "firmware/firmware_image.h"
 #include "update/job_board.h"
+#include "update/job_starter.h"
 #include "update/update_environment.h"
 
 namespace refloq::window {
+
+// How "Update Start" runs its jobs.  The window's own: no limits, a real
+// update; refloq-cli sets them from its options.
+struct JobOptions {
+  update::StartLimits limits;
+  // Every check up to the image, then the scanner unlocked (no recovery
+  // transfer either: a "USB" row in recovery mode gets the checks).
+  bool dry_run = false;
+};
 
 class MainWindow {
  public:
@@ -71,6 +82,14 @@ class MainWindow {
   // Close, Escape, Alt+F4: false (nothing happens) while a command or a
   // job runs; else the window ends and this returns true.
   bool OnCloseButton();
+
+  // Settles how the next "Update Start" runs its jobs.
+  void SetJobOptions(const JobOptions& options);
+  // Ctrl-C or a termination request: no job starts any more and the
+  // running ones stop at their next safe point before their image; returns
+  // the addresses of the jobs whose image is under way, which go on to
+  // their end.  Any thread; stays for the window's life.
+  std::vector<std::string> RequestStop();
 
   // Whether a command or a job runs.
   bool IsBusy() const;
@@ -116,6 +135,7 @@ class MainWindow {
 
   firmware::FirmwareImage image_;  // m_pFirmwareData and its flags
   std::int32_t enable_downgrade_ = 1;
+  JobOptions job_options_;
 
   mutable std::mutex idle_mutex_;
   std::condition_variable idle_cv_;

@@ -32,6 +32,8 @@ update::UpdateEnvironment MainWindow::JobEnvironment() const {
   environment.wait_for_wake = model_.Control(kIdWaitForWake).checked;
   environment.enable_downgrade = enable_downgrade_;
   environment.service_control = services_.service_control;
+  environment.dry_run = job_options_.dry_run;
+  environment.steps = services_.step_sink;
   // The rediscovery reads only the trace path and may show the
   // missing-template message; the tables outlive every worker.
   DiscoveryTables* tables = discovery_.get();
@@ -91,11 +93,22 @@ void MainWindow::UpdateStart() {
   const update::UpdateEnvironment environment = JobEnvironment();
   update::JobWorkers workers;
   workers.update = update::MakeUpdateWorker(environment);
-  workers.usb_recovery = update::MakeRecoveryUsbWorker(environment);
+  if (!job_options_.dry_run) {
+    workers.usb_recovery = update::MakeRecoveryUsbWorker(environment);
+  }
   // The starter gives the recovery-mode worker to the "USB" row when
   // this query finds the scanner in recovery mode (m_bUsbRecoveryMode).
   workers.query_usb_status = [this] { return QueryUsbRow(); };
-  update::StartJobs(board_, rows, workers, LauncherOf(services_));
+  update::StartJobs(board_, rows, workers, LauncherOf(services_),
+                    job_options_.limits);
+}
+
+void MainWindow::SetJobOptions(const JobOptions& options) {
+  job_options_ = options;
+}
+
+std::vector<std::string> MainWindow::RequestStop() {
+  return board_.RequestStop();
 }
 
 void MainWindow::OnRecoverFw() {
@@ -119,6 +132,7 @@ void MainWindow::RecoverFw() {
   if (job) usb_job_started_ = true;
   update::UpdateEnvironment environment;
   environment.service_control = services_.service_control;
+  environment.steps = services_.step_sink;
   update::StartRecoverFw(board_, recover_rows_, environment,
                          LauncherOf(services_));
 }

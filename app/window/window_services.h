@@ -5,10 +5,12 @@
 // running program (WindowServicesOfProgram); the tests give their own.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "firmware/firmware_image.h"
 #include "update/job_host.h"
+#include "update/step_sink.h"
 
 namespace refloq::platform {
 class ServiceControl;
@@ -34,6 +36,8 @@ struct WindowServices {
   platform::ServiceControl* service_control = nullptr;
   // How workers start; null: std::thread.
   update::ThreadLauncher* launcher = nullptr;
+  // Where the jobs' step lines go (refloq-cli --trace); null: nowhere.
+  std::shared_ptr<update::StepSink> step_sink;
 };
 
 // The running program's: its string table or language library, its

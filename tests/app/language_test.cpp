@@ -286,7 +286,9 @@ TEST(OwnStrings, TheProgramsTableWithoutALibrary) {
        "1. Connect the Marrowick machine to the computer using a USB "
        "cable.\n2. Slide the machine's Mode Select Switch to USB mode."},
       {165, "Update Table:"},
-      {166, ""},
+      {166, "Cancelled, FW Update Aborted."},
+      {168, "Checked, Ready for the Update."},
+      {169, ""},
       {100, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadUiString(c.id), c.text) << c.id;

@@ -30,6 +30,23 @@ inline sim::ScannerSetup UpdatableScanner(int i) {
   return setup;
 }
 
+// `count` such scanners.
+inline std::vector<sim::ScannerSetup> UpdatableScanners(int count) {
+  std::vector<sim::ScannerSetup> setups;
+  for (int i = 0; i < count; ++i) setups.push_back(UpdatableScanner(i));
+  return setups;
+}
+
+// `update --package FILE [options] ADDRESS...` for scanners 0 to count-1.
+inline std::vector<std::string> FleetUpdateArgs(
+    const PackageFile& package, int count,
+    const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = {"update", "--package", package.path()};
+  args.insert(args.end(), options.begin(), options.end());
+  for (int i = 0; i < count; ++i) args.push_back(FleetAddress(i));
+  return args;
+}
+
 class CliFleet {
  public:
   // scale: nothing waits for a time limit to pass; a gentle scale keeps a

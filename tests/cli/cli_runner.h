@@ -24,6 +24,7 @@ inline Startup TestStartup() {
   Startup startup;
   startup.services = window::WindowServicesOfProgram();
   startup.services.show_all_string = nullptr;
+  startup.history_file = "";  // never the user's own history
   return startup;
 }
 
@@ -58,6 +59,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+// The last text printed for `address` (ADDRESS<TAB>TEXT lines); empty when
+// none.
+inline std::string LastTextOf(const std::string& out,
+                              const std::string& address) {
+  std::string text;
+  for (const std::string& line : Lines(out)) {
+    if (line.rfind(address + "\t", 0) == 0) {
+      text = line.substr(address.size() + 1);
+    }
+  }
+  return text;
 }
 
 // Every line of a --json run as an object; a line that does not parse

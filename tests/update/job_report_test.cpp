@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/update/recording_host.h"
@@ -55,14 +56,22 @@ TEST(JobReport, ItsTextIsMadeWithTheHostsStrings) {
 }
 
 TEST(JobReport, OnlyTheTwoSuccessTextsEndAJobWell) {
-  for (int id = texts::kTextAboutMenu; id <= texts::kTextUpdateTableLabel;
-       ++id) {
+  // The ends that are neither success nor failure; every other final text
+  // is a failure.
+  const std::map<int, JobOutcome> others = {
+      {texts::kTextSuccess, JobOutcome::kSucceeded},
+      {texts::kTextRecoverFwSuccess, JobOutcome::kSucceeded},
+      {texts::kTextCannotDowngrade, JobOutcome::kRefused},
+      {texts::kTextCancelled, JobOutcome::kCancelled},
+      {texts::kTextNotStarted, JobOutcome::kNotStarted},
+      {texts::kTextWouldUpdate, JobOutcome::kWouldUpdate},
+  };
+  for (int id = texts::kTextAboutMenu; id <= texts::kTextWouldUpdate; ++id) {
     const JobReport report = JobReport::Final(id);
-    const bool success =
-        id == texts::kTextSuccess || id == texts::kTextRecoverFwSuccess;
+    const auto other = others.find(id);
     EXPECT_TRUE(report.is_final()) << id;
     EXPECT_EQ(report.outcome,
-              success ? JobOutcome::kSucceeded : JobOutcome::kFailed)
+              other != others.end() ? other->second : JobOutcome::kFailed)
         << id;
     EXPECT_EQ(report.text_id, id);
     // The same text written along the way ends nothing.

@@ -44,6 +44,9 @@ inline std::string EnglishUiString(int id) {
       {texts::kTextNotInRecoveryMode, "This Device is not in Recovery Mode."},
       {texts::kTextCannotDowngrade,
        "Firmware Update Unsuccessful\nCannot downgrade firmware"},
+      {texts::kTextCancelled, "Cancelled, FW Update Aborted."},
+      {texts::kTextNotStarted, "Not Started, FW Update Aborted."},
+      {texts::kTextWouldUpdate, "Checked, Ready for the Update."},
   };
   const auto it = english.find(id);
   return it == english.end() ? std::string() : it->second;

@@ -78,7 +78,10 @@ TEST_P(UpdateChecks, EndsWithItsTextAndLockState) {
   RunJob(c.transport);
 
   EXPECT_EQ(Texts(), c.texts);
-  EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kFailed);
+  // The downgrade guard's refusal is an end of its own.
+  const JobOutcome outcome =
+      c.texts.back() == kDowngrade ? JobOutcome::kRefused : JobOutcome::kFailed;
+  EXPECT_EQ(rows_.OutcomeOf(0), outcome);
   const std::vector<std::string> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.front(), "==>UpdateFw function start");

@@ -1,0 +1,40 @@
+#include "cli/history.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/module_path.h"
+#include "platform/state_folder.h"
+
+namespace refloq::cli {
+
+std::string HistoryPath(const std::optional<std::string>& configured) {
+  if (configured) return *configured;
+  const std::string folder = platform::UserStateFolder();
+  if (folder.empty()) return {};
+  return folder + platform::kPathSeparator + "history.jsonl";
+}
+
+bool AppendHistory(const std::string& path, const RunRecord& run,
+                   std::string& error) {
+  const std::filesystem::path file = std::filesystem::u8path(path);
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  for (const ScannerRun& scanner : run.scanners) {
+    nlohmann::json line = ScannerJson(scanner);
+    line["run_started"] = UtcText(run.started);
+    line["package_sha256"] = TextOrNull(run.package_sha256);
+    line["dry_run"] = run.dry_run;
+    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+        << '\n';
+  }
+  out.flush();
+  if (!out) {
+    error = "cannot write the history file \"" + path + "\"";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace refloq::cli

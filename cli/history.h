@@ -1,0 +1,24 @@
+#pragma once
+// The history of every job refloq-cli ran: one JSON line per scanner and
+// run, appended to history.jsonl in the user's state folder
+// (platform/state_folder.h).  A history that cannot be written is a
+// warning, never a failed update.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/run_report.h"
+
+namespace refloq::cli {
+
+// Where the history is: `configured` when set (empty: none is kept), else
+// history.jsonl in the user's state folder.
+std::string HistoryPath(const std::optional<std::string>& configured);
+
+// Appends one line per scanner of `run`; false with `error` set when the
+// file (or its folder) cannot be written.
+bool AppendHistory(const std::string& path, const RunRecord& run,
+                   std::string& error);
+
+}  // namespace refloq::cli

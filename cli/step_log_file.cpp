@@ -1,0 +1,40 @@
+#include "cli/step_log_file.h"
+
+#include <filesystem>
+
+#include "cli/command.h"
+#include "cli/report.h"
+#include "cli/run_report.h"
+#include "cli/window_view.h"
+
+namespace refloq::cli {
+
+StepLogFile::StepLogFile(const std::string& path)
+    : file_(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) {
+  ok_ = static_cast<bool>(file_);
+}
+
+bool StepLogFile::Attach(Context& context, const std::string& path,
+                         window::WindowServices& services, WindowView& view) {
+  if (path.empty()) return true;
+  auto log = std::make_shared<StepLogFile>(path);
+  if (!log->ok()) {
+    context.report.Error("trace",
+                         "cannot write the trace file \"" + path + "\"");
+    return false;
+  }
+  view.LogSteps(log.get());
+  services.step_sink = std::move(log);
+  return true;
+}
+
+void StepLogFile::Step(std::string_view address, int row,
+                       std::string_view line) {
+  const std::string time = UtcText(std::chrono::system_clock::now());
+  std::lock_guard lock(mutex_);
+  file_ << time << '\t' << address << '\t' << row << '\t' << OneLine(line)
+        << '\n'
+        << std::flush;
+}
+
+}  // namespace refloq::cli

@@ -1,0 +1,123 @@
+// Addresses from a file (--addresses): comments, blank lines, standard
+// input, and a bad line that stops the command before anything is sent.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/address_list.h"
+#include "cli/exit_code.h"
+#include "cli_fleet.h"
+#include "cli_runner.h"
+#include "temp_file.h"
+
+namespace refloq::cli {
+namespace {
+
+using testing::CliFleet;
+using testing::FleetAddress;
+using testing::Lines;
+using testing::RunCli;
+using testing::TempFile;
+using testing::UpdatableScanner;
+
+TEST(AddressFile, ReadsOneAddressPerLineAndStopsAtTheFirstBadOne) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> addresses;  // read before any bad line
+    int bad_line;                        // 0: none
+  } cases[] = {
+      {"comments, blank lines, spaces and CR LF",
+       "# floor 2\n\n  10.0.0.7  \r\nUSB # the one on the desk\r\n\t\n"
+       "10.0.0.8",
+       {"10.0.0.7", "USB", "10.0.0.8"},
+       0},
+      {"a byte order mark before the first line",
+       "\xEF\xBB\xBF"
+       "10.0.0.9\n",
+       {"10.0.0.9"},
+       0},
+      {"only comments", "# nothing yet\n#\n", {}, 0},
+      {"a bad address names its line",
+       "10.0.0.1\n# x\n10.0.0.300\n10.0.0.2\n",
+       {"10.0.0.1"},
+       3},
+      {"\"usb\" is not \"USB\"", "usb\n", {}, 1},
+      {"two addresses on one line", "10.0.0.1 10.0.0.2\n", {}, 1},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    std::vector<std::string> addresses;
+    AddressFileError error;
+    EXPECT_EQ(ReadAddressLines(in, addresses, error), c.bad_line == 0)
+        << c.name;
+    EXPECT_EQ(addresses, c.addresses) << c.name;
+    if (c.bad_line != 0) {
+      EXPECT_EQ(error.line, c.bad_line) << c.name;
+    }
+  }
+}
+
+TEST(AddressFile, StatusTakesTheFileAfterTheCommandLine) {
+  CliFleet fleet({UpdatableScanner(0), UpdatableScanner(1)});
+  TempFile file("# the second scanner\n" + FleetAddress(1) + "\n");
+  const auto result =
+      RunCli({"status", FleetAddress(0), "--addresses", file.path()});
+  EXPECT_EQ(result.code, kExitDone) << result.err;
+  EXPECT_EQ(Lines(result.out),
+            (std::vector<std::string>{FleetAddress(0) + "\tReady",
+                                      FleetAddress(1) + "\tReady"}));
+  // "-": the same lines from standard input.
+  const auto piped =
+      RunCli({"status", "--addresses", "-"}, FleetAddress(1) + "\n");
+  EXPECT_EQ(piped.out, FleetAddress(1) + "\tReady\n") << piped.err;
+}
+
+TEST(AddressFile, ABadLineOrAnUnusableFileStopsTheCommandBeforeAnythingIsSent) {
+  CliFleet fleet({UpdatableScanner(0)});
+  TempFile bad(FleetAddress(0) + "\n\n10.0.0.256\n");
+  TempFile twice(FleetAddress(0) + "\n" + FleetAddress(0) + "\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string error;  // part of the message on standard error
+  } cases[] = {
+      {"a bad line",
+       {"update", "--addresses", bad.path()},
+       "",
+       bad.path() + ":3: not a scanner address: \"10.0.0.256\""},
+      {"an address the file repeats",
+       {"update", "--addresses", twice.path()},
+       "",
+       "is given twice"},
+      {"no such file",
+       {"update", "--addresses", bad.path() + ".missing"},
+       "",
+       "cannot read the address file"},
+      {"standard input already carries the password",
+       {"update", "--password-stdin", "--addresses", "-"},
+       "secret\n" + FleetAddress(0) + "\n",
+       "carries the password"},
+      {"login reads its password from standard input",
+       {"login", "--addresses", "-"},
+       "secret\n",
+       "carries the password"},
+      {"no address at all", {"update"}, "", "no scanner address given"},
+      {"a file to retry that is no report",
+       {"update", "--retry-failed", bad.path()},
+       "",
+       "is not a report of refloq-cli update"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCli(c.args, c.input);
+    EXPECT_EQ(result.code, kExitUsage) << c.name;
+    EXPECT_NE(result.err.find(c.error), std::string::npos)
+        << c.name << ": " << result.err;
+  }
+  EXPECT_TRUE(fleet.engine(0).Record().empty())
+      << "a refused command sends nothing";
+}
+
+}  // namespace
+}  // namespace refloq::cli
