@@ -201,8 +201,10 @@ const CheckCase kCheckCases[] = {
      LockEnd::kNeverLocked,
      "==>wFWInfo != SCANNER_STATUS_READY || sKestoDeviceStatus.dwLastErr != 0 "
      "return"},
-    // A megabyte after the lock's reply: the lock's connection is closed
-    // unread, and the job goes on.
+    // Bytes after the lock's reply: the lock's connection is closed with
+    // them unread, and the job goes on.  Few enough that the scanner's send
+    // of them ends before it reads the key (a send blocked on a full buffer
+    // would lose the key to the close's reset, as under Wine).
     {"TcpLockReplyOverlong",
      Transport::kTcp,
      [](WorkflowFixture& f) {
@@ -210,7 +212,7 @@ const CheckCase kCheckCases[] = {
        fault.command = LOCK_FUNCTION;
        fault.parameter = RS_LOCK_SCANNER;
        fault.action = sim::FaultAction::kOverlong;
-       fault.bytes = 1 << 20;
+       fault.bytes = 4096;
        f.engine().AddFault(fault);
      },
      {kReady, kDowngrade},
