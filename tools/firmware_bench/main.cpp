@@ -29,9 +29,9 @@
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
 #include "tools/bench_common/median.h"
-#include "tools/process_stats/process_stats.h"
 #include "tools/firmware_bench/openssl_body.h"
 #include "tools/firmware_bench/process_timing.h"
+#include "tools/process_stats/process_stats.h"
 
 namespace {
 
@@ -226,9 +226,9 @@ int main(int argc, char** argv) {
   // cipher library is set up first so that its own tables do not count.
   std::uint8_t warm[16] = {};
   AesDecipher(warm, warm, sizeof warm);
-  const bool peakReset = tools::ResetPeak();
-  const long rssBefore = tools::StatusKb("VmRSS");
-  const long peakBefore = tools::StatusKb("VmHWM");
+  const bool peakReset = refloq::tools::ResetPeak();
+  const long rssBefore = refloq::tools::StatusKb("VmRSS");
+  const long peakBefore = refloq::tools::StatusKb("VmHWM");
   FirmwareSource source;
   source.embeddedContainer = EmbeddedContainer;
   FirmwareImage image;
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
   const bool loaded = LoadFirmwareImage(source, image);
   const double loadSeconds =
       std::chrono::duration<double>(Clock::now() - loadStart).count();
-  const long peakAfter = tools::StatusKb("VmHWM");
+  const long peakAfter = refloq::tools::StatusKb("VmHWM");
   if (!loaded) {
     std::printf("the embedded image does not load\n");
     return 1;
