@@ -39,7 +39,7 @@ std::mutex g_state_mutex;
 
 // Device descriptor, then the configuration: one vendor-specific interface
 // with a bulk IN and a bulk OUT endpoint of 512 bytes.
-std::vector<std::uint8_t> DescriptorsOf(const EmulatedScannerSpec& spec) {
+std::vector<std::uint8_t> DescriptorsOf(const EmulatedScannerSetup& setup) {
   const auto lo = [](std::uint16_t v) {
     return static_cast<std::uint8_t>(v & 0xFF);
   };
@@ -47,8 +47,8 @@ std::vector<std::uint8_t> DescriptorsOf(const EmulatedScannerSpec& spec) {
     return static_cast<std::uint8_t>(v >> 8);
   };
   return {// device: USB 2.0, max packet 64, ids, bcdDevice 1.00, 1 config
-          18, 1, 0x00, 0x02, 0, 0, 0, 64, lo(spec.vendor_id),
-          hi(spec.vendor_id), lo(spec.product_id), hi(spec.product_id), 0x00,
+          18, 1, 0x00, 0x02, 0, 0, 0, 64, lo(setup.vendor_id),
+          hi(setup.vendor_id), lo(setup.product_id), hi(setup.product_id), 0x00,
           0x01, 0, 0, 0, 1,
           // configuration 1, total length 32, one interface, self powered
           9, 2, 32, 0, 1, 1, 0, 0xC0, 0,
@@ -75,26 +75,25 @@ std::string Printed(const char* format, int a, int b = 0) {
 }
 
 // One scanner as umockdev's text description of a device.
-std::string SysfsRecordOf(const EmulatedScannerSpec& spec) {
-  const std::string bus3 = Printed("%03d", spec.bus);
-  const std::string address3 = Printed("%03d", spec.address);
+std::string SysfsRecordOf(const EmulatedScannerSetup& setup) {
+  const std::string bus3 = Printed("%03d", setup.bus);
+  const std::string address3 = Printed("%03d", setup.address);
   std::string record;
   record += "P: /devices/pci0000:00/0000:00:14.0/usb" +
-            std::to_string(spec.bus) + "/" +
-            Printed("%d-%d", spec.bus, spec.port) + "\n";
+            std::to_string(setup.bus) + "/" +
+            Printed("%d-%d", setup.bus, setup.port) + "\n";
   record += "N: bus/usb/" + bus3 + "/" + address3 + "\n";
   record += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
   record += "E: DEVNAME=/dev/bus/usb/" + bus3 + "/" + address3 + "\n";
   record += "E: BUSNUM=" + bus3 + "\nE: DEVNUM=" + address3 + "\n";
-  record += "A: busnum=" + std::to_string(spec.bus) + "\\n\n";
-  record += "A: devnum=" + std::to_string(spec.address) + "\\n\n";
+  record += "A: busnum=" + std::to_string(setup.bus) + "\\n\n";
+  record += "A: devnum=" + std::to_string(setup.address) + "\\n\n";
   record += "A: speed=480\\n\nA: bConfigurationValue=1\\n\n";
-  record += "A: idVendor=" + Printed("%04x", spec.vendor_id) + "\\n\n";
-  record += "A: idProduct=" + Printed("%04x", spec.product_id) + "\\n\n";
-  record +=
-      "A: dev=189:" + std::to_string((spec.bus - 1) * 128 + spec.address - 1) +
-      "\\n\n";
-  record += "H: descriptors=" + Hex(DescriptorsOf(spec)) + "\n\n";
+  record += "A: idVendor=" + Printed("%04x", setup.vendor_id) + "\\n\n";
+  record += "A: idProduct=" + Printed("%04x", setup.product_id) + "\\n\n";
+  record += "A: dev=189:" +
+            std::to_string((setup.bus - 1) * 128 + setup.address - 1) + "\\n\n";
+  record += "H: descriptors=" + Hex(DescriptorsOf(setup)) + "\n\n";
   return record;
 }
 
@@ -123,12 +122,12 @@ struct EmulatedScanner::Handler {
     std::deque<UMockdevIoctlData*> reapable;
   };
 
-  Handler(const EmulatedScannerSpec& spec_in, platform::StillImageDriver& side,
-          int side_index)
-      : spec(spec_in),
+  Handler(const EmulatedScannerSetup& setup_in,
+          platform::StillImageDriver& side, int side_index)
+      : setup(setup_in),
         device_side(side),
         index(side_index),
-        driver_bound(spec_in.kernel_driver),
+        driver_bound(setup_in.kernel_driver),
         base(umockdev_ioctl_base_new()) {
     g_signal_connect(base, "handle-ioctl",
                      reinterpret_cast<GCallback>(&Handler::OnIoctl), this);
@@ -263,7 +262,7 @@ struct EmulatedScanner::Handler {
         }
         if (code == static_cast<int>(USBDEVFS_CONNECT)) {
           if (claimer) return EBUSY;
-          driver_bound = spec.kernel_driver;
+          driver_bound = setup.kernel_driver;
           return 0;
         }
         return ENOTTY;
@@ -425,7 +424,7 @@ struct EmulatedScanner::Handler {
     return EINVAL;
   }
 
-  const EmulatedScannerSpec spec;
+  const EmulatedScannerSetup setup;
   platform::StillImageDriver& device_side;
   const int index;
 
@@ -465,10 +464,10 @@ bool EmulatedUsbBus::Preloaded() {
   return preload && std::strstr(preload, "libumockdev-preload") != nullptr;
 }
 
-EmulatedScanner& EmulatedUsbBus::Add(const EmulatedScannerSpec& spec,
+EmulatedScanner& EmulatedUsbBus::Add(const EmulatedScannerSetup& setup,
                                      platform::StillImageDriver& device_side,
                                      int index) {
-  const std::string record = SysfsRecordOf(spec);
+  const std::string record = SysfsRecordOf(setup);
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(testbed_->testbed, record.c_str(),
                                         &error)) {
@@ -477,9 +476,9 @@ EmulatedScanner& EmulatedUsbBus::Add(const EmulatedScannerSpec& spec,
     std::abort();
   }
   gchar* root = umockdev_testbed_get_root_dir(testbed_->testbed);
-  const std::string node = "/dev/bus/usb/" + Printed("%03d", spec.bus) + "/" +
-                           Printed("%03d", spec.address);
-  auto scanner = std::make_unique<EmulatedScanner>(spec, device_side, index,
+  const std::string node = "/dev/bus/usb/" + Printed("%03d", setup.bus) + "/" +
+                           Printed("%03d", setup.address);
+  auto scanner = std::make_unique<EmulatedScanner>(setup, device_side, index,
                                                    std::string(root) + node);
   g_free(root);
   if (!umockdev_testbed_attach_ioctl(testbed_->testbed, node.c_str(),
@@ -494,13 +493,13 @@ EmulatedScanner& EmulatedUsbBus::Add(const EmulatedScannerSpec& spec,
 
 // --- one scanner -------------------------------------------------------------
 
-EmulatedScanner::EmulatedScanner(const EmulatedScannerSpec& spec,
+EmulatedScanner::EmulatedScanner(const EmulatedScannerSetup& setup,
                                  platform::StillImageDriver& device_side,
                                  int index, std::string node_in_testbed)
-    : node_("/dev/bus/usb/" + Printed("%03d", spec.bus) + "/" +
-            Printed("%03d", spec.address)),
+    : node_("/dev/bus/usb/" + Printed("%03d", setup.bus) + "/" +
+            Printed("%03d", setup.address)),
       node_in_testbed_(std::move(node_in_testbed)),
-      handler_(std::make_unique<Handler>(spec, device_side, index)) {}
+      handler_(std::make_unique<Handler>(setup, device_side, index)) {}
 
 EmulatedScanner::~EmulatedScanner() = default;
 

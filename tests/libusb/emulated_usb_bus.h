@@ -23,7 +23,7 @@
 
 namespace refloq::libusb_testing {
 
-struct EmulatedScannerSpec {
+struct EmulatedScannerSetup {
   int bus = 1;
   int port = 1;     // port of the root hub the scanner is plugged into
   int address = 2;  // device number on the bus
@@ -44,7 +44,7 @@ class EmulatedUsbBus {
   EmulatedUsbBus& operator=(const EmulatedUsbBus&) = delete;
 
   // Plugs in a scanner answered by `device_side` at `index`.
-  EmulatedScanner& Add(const EmulatedScannerSpec& spec,
+  EmulatedScanner& Add(const EmulatedScannerSetup& setup,
                        platform::StillImageDriver& device_side, int index);
 
   // True when the process runs with umockdev's preload library.
@@ -59,7 +59,7 @@ class EmulatedUsbBus {
 class EmulatedScanner {
  public:
   struct Handler;
-  EmulatedScanner(const EmulatedScannerSpec& spec,
+  EmulatedScanner(const EmulatedScannerSetup& setup,
                   platform::StillImageDriver& device_side, int index,
                   std::string node_in_testbed);
   ~EmulatedScanner();

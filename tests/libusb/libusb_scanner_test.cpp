@@ -62,10 +62,10 @@ class LibusbScanner : public ::testing::Test {
 
   // Plugs in a scanner answered by `engine`.
   EmulatedScanner& Plug(sim::DeviceEngine& engine,
-                        EmulatedScannerSpec spec = {}) {
+                        EmulatedScannerSetup setup = {}) {
     const int side_index = next_side_index_++;
     sim_usb_.Attach(side_index, &engine);
-    return bus_.Add(spec, sim_usb_, side_index);
+    return bus_.Add(setup, sim_usb_, side_index);
   }
   // The libusb driver becomes the process's, seeing the devices plugged
   // in so far.
@@ -248,13 +248,13 @@ TEST_F(LibusbScanner, AScannerThatStopsReadingFailsTheImageWrite) {
 TEST_F(LibusbScanner, TheScannerOnTheLowerPortIsOpened) {
   sim::DeviceEngine later;
   sim::DeviceEngine foreign;
-  EmulatedScannerSpec port2;
+  EmulatedScannerSetup port2;
   port2.port = 2;
   port2.address = 3;
-  EmulatedScannerSpec port1;
+  EmulatedScannerSetup port1;
   port1.port = 1;
   port1.address = 9;
-  EmulatedScannerSpec other_vendor;
+  EmulatedScannerSetup other_vendor;
   other_vendor.port = 0;
   other_vendor.address = 2;
   other_vendor.vendor_id = 0x1234;
@@ -303,10 +303,10 @@ TEST_F(LibusbScanner, AScannerHeldByAnotherProgramIsBusy) {
 // The scanner's ids come from the settings: a scanner with other ids is
 // found only once they are set.
 TEST_F(LibusbScanner, TheIdsChosenInTheSettingsPickTheScanner) {
-  EmulatedScannerSpec spec;
-  spec.vendor_id = 0x1234;
-  spec.product_id = 0x5678;
-  Plug(engine_, spec);
+  EmulatedScannerSetup setup;
+  setup.vendor_id = 0x1234;
+  setup.product_id = 0x5678;
+  Plug(engine_, setup);
   engine_.UpdateState([](sim::ScannerState& s) {
     s.usb_vendor_id = 0x1234;
     s.usb_product_id = 0x5678;
