@@ -56,6 +56,7 @@
 #include "sim/update_timeline.h"
 #include "sim/wsd_responder.h"
 #include "texts/string_ids.h"
+#include "tools/fleet_process/fleet_process.h"
 #include "tools/process_stats/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
@@ -447,20 +448,17 @@ int main(int argc, char** argv) {
       wsd.push_back(WsdBehaviourFor(random));
     }
 
-    int status_pipe[2];
-    int control_pipe[2];
-    if (pipe(status_pipe) != 0 || pipe(control_pipe) != 0) return 1;
     platform::Clock::SetScale(scale);
-    const pid_t child = fork();  // no thread of ours runs between rounds
-    if (child < 0) return 1;
-    if (child == 0) {
-      close(status_pipe[0]);
-      close(control_pipe[1]);
-      _exit(RunFleet(scenario, wsd, status_pipe[1], control_pipe[0]));
+    tools::FleetProcess fleet;  // no thread of ours runs between rounds
+    if (!tools::StartFleetProcess(
+            [&](int status_fd, int control_fd) {
+              return RunFleet(scenario, wsd, status_fd, control_fd);
+            },
+            fleet)) {
+      return 1;
     }
-    close(status_pipe[1]);
-    close(control_pipe[0]);
-    FILE* status = fdopen(status_pipe[0], "r");
+    const pid_t child = fleet.pid;
+    FILE* status = fleet.status;
     char line[4096];
     if (std::fgets(line, sizeof line, status) == nullptr) {
       std::fprintf(stderr, "fault-soak: the fleet did not start\n");
@@ -518,7 +516,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
 
-    close(control_pipe[1]);
+    close(fleet.control);
     std::map<std::string, std::vector<std::string>> held;  // address: images
     while (std::fgets(line, sizeof line, status) != nullptr) {
       std::istringstream fields(line);

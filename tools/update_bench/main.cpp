@@ -53,6 +53,7 @@
 #include "sim/update_timeline.h"
 #include "texts/string_ids.h"
 #include "tools/bench_common/median.h"
+#include "tools/fleet_process/fleet_process.h"
 #include "tools/process_stats/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
@@ -396,21 +397,18 @@ int main(int argc, char** argv) {
       port_option != 0 ? port_option : 20000 + getpid() % 20000);
   const auto plain_port = static_cast<std::uint16_t>(port + 1);
 
-  int status_pipe[2];
-  int control_pipe[2];
-  if (pipe(status_pipe) != 0 || pipe(control_pipe) != 0) return 1;
   // Fork before any thread exists.
-  const pid_t child = fork();
-  if (child < 0) return 1;
-  if (child == 0) {
-    close(status_pipe[0]);
-    close(control_pipe[1]);
-    platform::Clock::SetScale(scale);
-    _exit(RunFleets(scanners, port, status_pipe[1], control_pipe[0]));
+  tools::FleetProcess fleets;
+  if (!tools::StartFleetProcess(
+          [&](int status_fd, int control_fd) {
+            platform::Clock::SetScale(scale);
+            return RunFleets(scanners, port, status_fd, control_fd);
+          },
+          fleets)) {
+    return 1;
   }
-  close(status_pipe[1]);
-  close(control_pipe[0]);
-  FILE* status = fdopen(status_pipe[0], "r");
+  const pid_t child = fleets.pid;
+  FILE* status = fleets.status;
   char line[512];
   if (std::fgets(line, sizeof line, status) == nullptr) {
     std::fprintf(stderr, "update-bench: the fleets did not start\n");
@@ -504,7 +502,7 @@ int main(int argc, char** argv) {
         (peak_mib - before_mib) * 1024.0 / scanners);
   }
 
-  close(control_pipe[1]);  // the fleets report what they received
+  close(fleets.control);  // the fleets report what they received
   const int jobs_intact =
       CountIntact(status, "jobs", rounds, image.size(), image_sha);
   const int plain_intact =
