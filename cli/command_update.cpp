@@ -65,9 +65,10 @@ class UpdateCommand : public Command {
     WindowView view(context, WindowView::Mode::kUpdate, addresses_, live);
     view.SetPassword(std::move(password));
     window::WindowServices services = context.services;
-    services.load_firmware = [&source,
-                              &context](firmware::FirmwareImage& image) {
-      return source.Load(context, image);
+    services.load_firmware = [&source, &context](
+                                 firmware::FirmwareImage& image,
+                                 firmware::PayloadPieceSink* sink) {
+      return source.Load(context, image, sink);
     };
     CommandWindow window(view, std::move(services));
     window.Select(addresses_);
