@@ -80,6 +80,17 @@ TEST(AesDecryptBuffer, CountsWholeBlocksLessValidPadding) {
   Bytes inPlace = padded;
   EXPECT_EQ(AesDecryptBuffer(inPlace.data(), inPlace.data(), 48), 40);
   EXPECT_EQ(0, std::memcmp(inPlace.data(), plain.data(), plain.size()));
+
+  // In place across pieces: each piece's output lands one block behind
+  // its input.
+  const Bytes large = Payload(2 * kDecipherPieceBytes + 40, 5);
+  Bytes largeInPlace = AesEncipher(large);
+  const std::int32_t largeLength =
+      static_cast<std::int32_t>(largeInPlace.size());
+  EXPECT_EQ(
+      AesDecryptBuffer(largeInPlace.data(), largeInPlace.data(), largeLength),
+      static_cast<std::int32_t>(large.size()));
+  EXPECT_EQ(0, std::memcmp(largeInPlace.data(), large.data(), large.size()));
 }
 
 TEST(DecryptFirmwareImage, DeciphersAWholeContainerToTheExactPayload) {
