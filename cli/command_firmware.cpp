@@ -2,6 +2,7 @@
 // image as "Update Start" does and prints what the scanners would receive.
 #include <CLI/CLI.hpp>
 
+#include "cli/background_sha256.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
@@ -26,7 +27,9 @@ class FirmwareCommand : public Command {
     ImageSource source;
     if (!source.Prepare(context, package_)) return kExitUsage;
     firmware::FirmwareImage image;
-    if (!source.Load(context, image)) {
+    // The payload is hashed piece by piece alongside its deciphering.
+    BackgroundSha256 hash;
+    if (!source.Load(context, image, &hash)) {
       const int id = ImageSource::FailureTextId(image);
       const std::string text = context.ui(id);
       context.report.Result(
@@ -35,7 +38,7 @@ class FirmwareCommand : public Command {
       return kExitFailed;
     }
     const auto bytes = image.Bytes();
-    const std::string sha256 = Sha256Hex(bytes.data(), bytes.size());
+    const std::string sha256 = hash.HexDigestOf(bytes);
     context.report.Result(
         "length " + std::to_string(bytes.size()) + "\nsha256 " + sha256,
         {{"length", bytes.size()}, {"sha256", sha256}});

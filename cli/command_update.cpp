@@ -104,9 +104,10 @@ class UpdateCommand : public Command {
     WindowView view(context, WindowView::Mode::kUpdate, addresses, live);
     view.SetPassword(std::move(password));
     window::WindowServices services = context.services;
-    services.load_firmware = [&source, &context,
-                              &run](firmware::FirmwareImage& image) {
-      const bool loaded = source.Load(context, image);
+    services.load_firmware = [&source, &context, &run](
+                                 firmware::FirmwareImage& image,
+                                 firmware::PayloadPieceSink* sink) {
+      const bool loaded = source.Load(context, image, sink);
       const auto bytes = image.Bytes();
       run.package_length = bytes.size();
       if (loaded) run.package_sha256 = Sha256Hex(bytes.data(), bytes.size());

@@ -2,7 +2,6 @@
 
 #include <openssl/sha.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -35,12 +34,13 @@ bool ImageSource::Prepare(Context& context, const std::string& package_file) {
   return true;
 }
 
-bool ImageSource::Load(Context& context, firmware::FirmwareImage& image) {
+bool ImageSource::Load(Context& context, firmware::FirmwareImage& image,
+                       firmware::PayloadPieceSink* sink) {
   if (!from_file_) {
     // The window's source: "LoadFW" and "FW_Ver" read anew, the built-in
     // container or the package file beside the program.
     return context.services.load_firmware &&
-           context.services.load_firmware(image);
+           context.services.load_firmware(image, sink);
   }
   // The file's bytes stand in for the built-in container.
   firmware::FirmwareSource source;
@@ -48,7 +48,7 @@ bool ImageSource::Load(Context& context, firmware::FirmwareImage& image) {
   source.embeddedContainer = [this] {
     return std::span<const std::uint8_t>(file_bytes_);
   };
-  const bool loaded = firmware::LoadFirmwareImage(source, image);
+  const bool loaded = firmware::LoadFirmwareImage(source, image, sink);
   // The stored bytes are not needed once the image is deciphered.
   std::vector<std::uint8_t>().swap(file_bytes_);
   return loaded;
@@ -62,11 +62,16 @@ int ImageSource::FailureTextId(const firmware::FirmwareImage& image) {
 std::string Sha256Hex(const std::uint8_t* bytes, std::size_t length) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(bytes, length, digest);
+  return LowerHex(digest);
+}
+
+std::string LowerHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
-  char pair[3];
-  for (unsigned char byte : digest) {
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    hex += pair;
+  hex.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0F];
   }
   return hex;
 }

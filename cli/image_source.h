@@ -3,6 +3,7 @@
 // container the program carries (or the package file "LoadFW" names, as
 // the window does), or a container file given with --package.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ class ImageSource {
 
   // LoadFirmwareImage from the prepared file or from the window's source.
   // On failure the image holds no payload and one of its two flags is set.
-  bool Load(Context& context, firmware::FirmwareImage& image);
+  // The sink, when not null, sees the payload as it is deciphered.
+  bool Load(Context& context, firmware::FirmwareImage& image,
+            firmware::PayloadPieceSink* sink = nullptr);
 
   // The window's failure text for an image that did not load: "FW File is
   // Missing, ..." when it is missing, else "Firmware in ... is corrupted."
@@ -33,5 +36,8 @@ class ImageSource {
 
 // The SHA-256 of bytes as 64 lower-case hexadecimal characters.
 std::string Sha256Hex(const std::uint8_t* bytes, std::size_t length);
+
+// Bytes as lower-case hexadecimal, two characters each.
+std::string LowerHex(std::span<const std::uint8_t> bytes);
 
 }  // namespace refloq::cli

@@ -2,12 +2,16 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include "firmware/cipher_key.h"
+#include "platform/page_memory.h"
 
 namespace refloq::firmware {
 
 DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
-                           std::int32_t nLength) {
+                           std::int32_t nLength,
+                           const PlaintextPieces& onPiece) {
   DecipherResult result;
   if (pIn == nullptr || pOut == nullptr || nLength < 0) return result;
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -17,17 +21,39 @@ DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
       EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, cipherKey.key.data(),
                          cipherKey.iv.data()) == 1;
   WipeCipherKey(cipherKey);
-  int updated = 0;
+  // Piece by piece through one context: the chain and the held-back final
+  // block carry over, so the plaintext is the same as from one update
+  // call, and each update writes exactly where the previous one stopped.
+  bool updateOk = initialised;
+  std::size_t written = 0;
+  const auto length = static_cast<std::size_t>(nLength);
+  for (std::size_t offset = 0; updateOk && offset < length;) {
+    const std::size_t piece = std::min(kDecipherPieceBytes, length - offset);
+    if (length >= kDecipherPieceBytes) {
+      // Each piece's pages are mapped just before the cipher touches them,
+      // so the first plaintext is ready without waiting for the rest.
+      platform::PrepareForReading({pIn + offset, piece});
+      platform::PrepareForWriting({pOut + written, piece});
+    }
+    int updated = 0;
+    updateOk = EVP_DecryptUpdate(ctx, pOut + written, &updated, pIn + offset,
+                                 static_cast<int>(piece)) == 1;
+    if (updateOk && updated > 0 && onPiece) {
+      onPiece({pOut + written, static_cast<std::size_t>(updated)});
+    }
+    written += updateOk ? static_cast<std::size_t>(updated) : 0;
+    offset += piece;
+  }
   int finished = 0;
-  // One update over the whole input: OpenSSL deciphers CBC several blocks
-  // at a time, which is as fast as it gets for an in-memory image.
-  const bool updateOk =
-      initialised && (nLength == 0 || EVP_DecryptUpdate(ctx, pOut, &updated,
-                                                        pIn, nLength) == 1);
   const bool finalOk =
-      updateOk && EVP_DecryptFinal_ex(ctx, pOut + updated, &finished) == 1;
+      updateOk && EVP_DecryptFinal_ex(ctx, pOut + written, &finished) == 1;
   EVP_CIPHER_CTX_free(ctx);
-  result.nCount = updateOk ? updated + (finalOk ? finished : 0) : 0;
+  if (finalOk && finished > 0 && onPiece) {
+    onPiece({pOut + written, static_cast<std::size_t>(finished)});
+  }
+  result.nCount =
+      updateOk ? static_cast<std::int32_t>(written) + (finalOk ? finished : 0)
+               : 0;
   result.bClean = finalOk && nLength > 0;
   return result;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // AES-256-CBC deciphering of firmware container parts with the tool's own
 // key and IV (PKCS#7 padding on), through OpenSSL's EVP interface.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 namespace refloq::firmware {
 
@@ -14,12 +17,25 @@ struct DecipherResult {
   bool bClean = false;
 };
 
+// The input is deciphered in pieces of this many bytes, one cipher context
+// across them, so that each piece of plaintext can be used (hashed, say)
+// while it is still in the cache and while the next one is deciphered.
+inline constexpr std::size_t kDecipherPieceBytes = 1024 * 1024;
+
+// Receives each run of plaintext as soon as it is final, in order, at its
+// place in the output buffer: concatenated, the runs are the nCount bytes
+// of the result.  Called on the deciphering thread.
+using PlaintextPieces = std::function<void(std::span<const std::uint8_t>)>;
+
 // Deciphers nLength bytes at pIn into pOut, which must have room for
 // nLength bytes.  pIn and pOut may be the same buffer (deciphering in
 // place) but must not otherwise overlap.  Each call uses a fresh cipher
-// context, so calls may run on several threads at once.
+// context, so calls may run on several threads at once.  onPiece, when
+// given, sees the plaintext piece by piece; when the result is not clean,
+// the runs it saw are no payload.
 DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
-                           std::int32_t nLength);
+                           std::int32_t nLength,
+                           const PlaintextPieces& onPiece = {});
 
 // The count alone: a final block with bad padding adds nothing, a partial
 // final block is dropped.  The header check relies on exactly this count.

@@ -5,7 +5,6 @@
 
 #include "firmware/aes_decrypt.h"
 #include "firmware/firmware_header.h"
-#include "platform/page_memory.h"
 
 namespace refloq::firmware {
 
@@ -23,7 +22,8 @@ void FirmwareImage::Release() noexcept {
 
 bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
                           std::int32_t& nFirmwareSize,
-                          std::unique_ptr<FirmwareBytes>& pFirmwareData) {
+                          std::unique_ptr<FirmwareBytes>& pFirmwareData,
+                          PayloadPieceSink* sink) {
   nFirmwareSize = 0;
   if (stored.data() == nullptr || pFirmwareData != nullptr ||
       stored.size() <= kHeaderBlockSize ||
@@ -35,9 +35,8 @@ bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
   const std::size_t bodySize = stored.size() - kHeaderBlockSize;
   // The body deciphers straight into the buffer that is handed out; its
   // few padding bytes are then cut off without a copy.  The buffer is not
-  // zeroed first (the cipher writes every byte of it), and the stored
-  // bytes are mapped in one call rather than page by page.
-  platform::PrepareForReading(stored);
+  // zeroed first (the cipher writes every byte of it), and the cipher maps
+  // the pages of each piece in one call rather than page by page.
   std::unique_ptr<FirmwareBytes> plain(new (std::nothrow) FirmwareBytes);
   if (!plain) return false;
   try {
@@ -45,10 +44,21 @@ bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
   } catch (const std::bad_alloc&) {
     return false;
   }
+  bool pieceSeen = false;
+  PlaintextPieces onPiece;
+  if (sink != nullptr) {
+    onPiece = [sink, &pieceSeen](std::span<const std::uint8_t> piece) {
+      pieceSeen = true;
+      sink->Piece(piece);
+    };
+  }
   const DecipherResult result =
       AesDecipher(stored.data() + kHeaderBlockSize, plain->data(),
-                  static_cast<std::int32_t>(bodySize));
-  if (!result.bClean || result.nCount <= 0) return false;
+                  static_cast<std::int32_t>(bodySize), onPiece);
+  if (!result.bClean || result.nCount <= 0) {
+    if (pieceSeen) sink->Abandon();
+    return false;
+  }
   plain->resize(static_cast<std::size_t>(result.nCount));
   nFirmwareSize = result.nCount;
   pFirmwareData = std::move(plain);

@@ -26,6 +26,21 @@ struct FirmwareImage {
   void Release() noexcept;
 };
 
+// Sees a payload while DecryptFirmwareImage deciphers it, so that work on
+// the bytes (a hash, say) can start before the whole image is there.
+// Called on the deciphering thread.
+class PayloadPieceSink {
+ public:
+  virtual ~PayloadPieceSink() = default;
+  // The next bytes of the payload, in order, at their place in the buffer
+  // that is handed out on success; they are not changed afterwards.
+  virtual void Piece(std::span<const std::uint8_t> bytes) = 0;
+  // The load failed after pieces were seen: the buffer they lie in is
+  // released as soon as this returns, so anything still reading them must
+  // have stopped by then.  Not called on success.
+  virtual void Abandon() = 0;
+};
+
 // Deciphers a stored container (header block + body) into a new buffer.
 //
 // pFirmwareData must be null on entry, else the call fails and leaves it
@@ -36,8 +51,11 @@ struct FirmwareImage {
 // nothing: a damaged body is never handed on as a shorter image.  On
 // success the buffer holds exactly nFirmwareSize bytes, and the whole image
 // exists at most twice (stored bytes and this buffer) during the call.
+// The body is deciphered in pieces (kDecipherPieceBytes); `sink`, when
+// given, sees each piece of the payload as soon as it is final.
 bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
                           std::int32_t& nFirmwareSize,
-                          std::unique_ptr<FirmwareBytes>& pFirmwareData);
+                          std::unique_ptr<FirmwareBytes>& pFirmwareData,
+                          PayloadPieceSink* sink = nullptr);
 
 }  // namespace refloq::firmware

@@ -40,10 +40,11 @@ ReadOutcome ReadPackageFile(const std::filesystem::path& path,
              : ReadOutcome::kMissing;
 }
 
-bool Decipher(std::span<const std::uint8_t> stored, FirmwareImage& image) {
+bool Decipher(std::span<const std::uint8_t> stored, FirmwareImage& image,
+              PayloadPieceSink* sink) {
   std::unique_ptr<FirmwareBytes> payload;
   std::int32_t size = 0;
-  if (!DecryptFirmwareImage(stored, size, payload)) {
+  if (!DecryptFirmwareImage(stored, size, payload, sink)) {
     image.m_bFirmwareCorrupted = true;
     return false;
   }
@@ -60,7 +61,8 @@ std::filesystem::path PackageFilePath(const std::string& programFolder,
          PathFromUtf8(kPackagePrefix + fwVer);
 }
 
-bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image) {
+bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image,
+                       PayloadPieceSink* sink) {
   image.Release();
   switch (source.nLoadFw) {
     case LOAD_FW_EMBEDDED: {
@@ -71,7 +73,7 @@ bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image) {
         image.m_bFirmwareMissing = true;
         return false;
       }
-      return Decipher(stored, image);
+      return Decipher(stored, image, sink);
     }
     case LOAD_FW_PACKAGE_FILE: {
       std::error_code ignored;
@@ -90,7 +92,7 @@ bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image) {
           break;
       }
       // The file's bytes are released when this scope ends.
-      return Decipher({stored.data(), stored.size()}, image);
+      return Decipher({stored.data(), stored.size()}, image, sink);
     }
     default:
       image.m_bFirmwareCorrupted = true;

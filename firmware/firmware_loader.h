@@ -48,7 +48,10 @@ std::filesystem::path PackageFilePath(const std::string& programFolder,
 // read; m_bFirmwareCorrupted for a container that fails DecryptFirmwareImage
 // and for a "LoadFW" value other than 0 and 1.  The "FW" folder is created
 // when the package file is chosen.  At most two copies of the image exist
-// at once: the stored bytes and the deciphered payload.
-bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image);
+// at once: the stored bytes and the deciphered payload.  `sink`, when
+// given, sees the payload piece by piece as it is deciphered
+// (DecryptFirmwareImage).
+bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image,
+                       PayloadPieceSink* sink = nullptr);
 
 }  // namespace refloq::firmware

@@ -57,7 +57,7 @@ void MainWindow::UpdateStart() {
   for (const TableRow& row : model_.Rows(kIdUpdateTable)) {
     if (row.checked) checked.push_back(row);
   }
-  if (!services_.load_firmware || !services_.load_firmware(image_)) {
+  if (!services_.load_firmware || !services_.load_firmware(image_, nullptr)) {
     const int text = image_.m_bFirmwareMissing ? texts::kTextFwFileMissing
                                                : texts::kTextFirmwareCorrupted;
     for (const TableRow& row : checked) {

@@ -17,7 +17,8 @@ WindowServices WindowServicesOfProgram() {
   services.version_text = app::GetFileVersionText(platform::ModuleFilePath());
   services.enable_downgrade = [] { return app::Settings().EnableDowngrade(); };
   services.show_all_string = [] { return app::Settings().ShowAllString(); };
-  services.load_firmware = [](firmware::FirmwareImage& image) {
+  services.load_firmware = [](firmware::FirmwareImage& image,
+                              firmware::PayloadPieceSink* sink) {
     const app::Settings settings;
     firmware::FirmwareSource source;
     source.nLoadFw = settings.LoadFw();
@@ -27,7 +28,7 @@ WindowServices WindowServicesOfProgram() {
       return platform::FindBinaryResource(
           platform::kFirmwareContainerResourceId);
     };
-    return firmware::LoadFirmwareImage(source, image);
+    return firmware::LoadFirmwareImage(source, image, sink);
   };
   return services;
 }

@@ -30,8 +30,10 @@ struct WindowServices {
   std::function<std::int32_t()> enable_downgrade;
   std::function<std::uint16_t()> show_all_string;
   // Loads the image of "Update Start" (reading "LoadFW" and "FW_Ver"
-  // anew each time); false with one of the image's flags set.
-  std::function<bool(firmware::FirmwareImage&)> load_firmware;
+  // anew each time); false with one of the image's flags set.  The sink,
+  // when not null, sees the payload piece by piece as it is deciphered.
+  std::function<bool(firmware::FirmwareImage&, firmware::PayloadPieceSink*)>
+      load_firmware;
   // The still-image service layer of USB jobs; null: the process's.
   platform::ServiceControl* service_control = nullptr;
   // How workers start; null: std::thread.

@@ -18,11 +18,8 @@ void* AllocatePages(std::size_t bytes) noexcept {
   void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) return nullptr;
-  // Both are requests: without huge pages the range is faulted in with
-  // small ones; a kernel older than 5.14 refuses populate and the range is
-  // faulted in as it is first written.
+  // A request: without huge pages the range is faulted in with small ones.
   madvise(pages, bytes, MADV_HUGEPAGE);
-  madvise(pages, bytes, MADV_POPULATE_WRITE);
   return pages;
 }
 
@@ -30,14 +27,25 @@ void ReleasePages(void* pages, std::size_t bytes) noexcept {
   if (pages != nullptr) munmap(pages, bytes);
 }
 
-void PrepareForReading(std::span<const std::uint8_t> bytes) noexcept {
-  if (bytes.empty()) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+namespace {
+
+// Populating maps the pages; it changes no byte.  Refused by kernels older
+// than 5.14, which then fault the pages in as they are touched.
+void Populate(const std::uint8_t* data, std::size_t length, int advice) {
+  if (length == 0) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t start = begin & ~(PageSize() - 1);
-  // Populating maps the pages for reading; it changes no byte.  Refused by
-  // kernels older than 5.14, which then fault them in as they are read.
-  madvise(reinterpret_cast<void*>(start), begin + bytes.size() - start,
-          MADV_POPULATE_READ);
+  madvise(reinterpret_cast<void*>(start), begin + length - start, advice);
+}
+
+}  // namespace
+
+void PrepareForReading(std::span<const std::uint8_t> bytes) noexcept {
+  Populate(bytes.data(), bytes.size(), MADV_POPULATE_READ);
+}
+
+void PrepareForWriting(std::span<std::uint8_t> bytes) noexcept {
+  Populate(bytes.data(), bytes.size(), MADV_POPULATE_WRITE);
 }
 
 }  // namespace refloq::platform

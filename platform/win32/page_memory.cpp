@@ -17,4 +17,8 @@ void PrepareForReading(std::span<const std::uint8_t> /*bytes*/) noexcept {
   // The image's resource pages are read in as they are touched.
 }
 
+void PrepareForWriting(std::span<std::uint8_t> /*bytes*/) noexcept {
+  // Committed pages are faulted in as they are first written.
+}
+
 }  // namespace refloq::platform

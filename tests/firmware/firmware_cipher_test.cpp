@@ -80,6 +80,17 @@ TEST(AesDecryptBuffer, CountsWholeBlocksLessValidPadding) {
   Bytes inPlace = padded;
   EXPECT_EQ(AesDecryptBuffer(inPlace.data(), inPlace.data(), 48), 40);
   EXPECT_EQ(0, std::memcmp(inPlace.data(), plain.data(), plain.size()));
+
+  // In place across pieces: each piece's output lands one block behind
+  // its input.
+  const Bytes large = Payload(2 * kDecipherPieceBytes + 40, 5);
+  Bytes largeInPlace = AesEncipher(large);
+  const std::int32_t largeLength =
+      static_cast<std::int32_t>(largeInPlace.size());
+  EXPECT_EQ(
+      AesDecryptBuffer(largeInPlace.data(), largeInPlace.data(), largeLength),
+      static_cast<std::int32_t>(large.size()));
+  EXPECT_EQ(0, std::memcmp(largeInPlace.data(), large.data(), large.size()));
 }
 
 TEST(DecryptFirmwareImage, DeciphersAWholeContainerToTheExactPayload) {
@@ -143,6 +154,75 @@ TEST(DecryptFirmwareImage, RefusesAnOutputBufferThatIsAlreadyHeld) {
   EXPECT_EQ(held.get(), before);
   EXPECT_EQ(*held, FirmwareBytes(3, std::uint8_t{9}));
   EXPECT_EQ(outSize, 0);
+}
+
+// Records what DecryptFirmwareImage shows of the payload.
+class RecordingSink : public PayloadPieceSink {
+ public:
+  void Piece(std::span<const std::uint8_t> bytes) override {
+    if (!pieces.empty()) {
+      contiguous = contiguous &&
+                   pieces.back().data() + pieces.back().size() == bytes.data();
+    }
+    pieces.push_back(bytes);
+    copied.insert(copied.end(), bytes.begin(), bytes.end());
+  }
+  void Abandon() override { ++abandoned; }
+
+  std::vector<std::span<const std::uint8_t>> pieces;
+  Bytes copied;  // the bytes as they were when shown
+  bool contiguous = true;
+  int abandoned = 0;
+};
+
+TEST(DecryptFirmwareImage, ShowsThePayloadPieceByPieceInItsOwnBuffer) {
+  for (std::size_t size : {std::size_t{40}, kDecipherPieceBytes - 16,
+                           kDecipherPieceBytes, 2 * kDecipherPieceBytes + 5}) {
+    const Bytes payload = Payload(size, 3);
+    const Bytes container = PackFirmwareContainer(payload);
+    std::unique_ptr<FirmwareBytes> out;
+    std::int32_t outSize = 0;
+    RecordingSink sink;
+    ASSERT_TRUE(DecryptFirmwareImage(View(container), outSize, out, &sink))
+        << size;
+    EXPECT_EQ(sink.abandoned, 0) << size;
+    EXPECT_EQ(sink.copied, payload) << size;  // final when shown, in order
+    ASSERT_FALSE(sink.pieces.empty());
+    EXPECT_TRUE(sink.contiguous) << size;
+    EXPECT_EQ(sink.pieces.front().data(), out->data()) << size;
+    // Shown as it goes, not in one run at the end.
+    EXPECT_GE(sink.pieces.size(), size / kDecipherPieceBytes + 1) << size;
+  }
+}
+
+TEST(DecryptFirmwareImage, AbandonsTheShownPiecesOfABodyThatFailsAtItsEnd) {
+  const Bytes header = AesEncipher(MarkerBytes());
+  Bytes badPadding = Payload(2 * kDecipherPieceBytes);
+  badPadding.back() = 0;
+  const Bytes good = PackFirmwareContainer(Payload(2 * kDecipherPieceBytes));
+  Bytes wrongHeader = good;
+  wrongHeader[3] ^= 1;
+  const struct {
+    const char* name;
+    Bytes container;
+    int abandoned;
+  } cases[] = {
+      {"final block with bad padding",
+       Concat(header, AesEncipher(badPadding, false)), 1},
+      {"partial final block", Bytes(good.begin(), good.end() - 5), 1},
+      // Refused before any piece is deciphered: nothing to abandon.
+      {"damaged header", wrongHeader, 0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<FirmwareBytes> out;
+    std::int32_t outSize = -1;
+    RecordingSink sink;
+    EXPECT_FALSE(DecryptFirmwareImage(View(c.container), outSize, out, &sink))
+        << c.name;
+    EXPECT_EQ(sink.abandoned, c.abandoned) << c.name;
+    EXPECT_EQ(sink.pieces.empty(), c.abandoned == 0) << c.name;
+    EXPECT_EQ(out, nullptr) << c.name;
+  }
 }
 
 TEST(PackFirmwareContainer, ChainsHeaderAndBodyFromTheSameIv) {

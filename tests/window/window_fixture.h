@@ -60,12 +60,13 @@ class WindowTest : public ::testing::Test {
     services.version_text = "3.29.24.531";
     services.enable_downgrade = [] { return 1; };
     services.show_all_string = [this] { return show_all_string_; };
-    services.load_firmware = [this](firmware::FirmwareImage& image) {
+    services.load_firmware = [this](firmware::FirmwareImage& image,
+                                    firmware::PayloadPieceSink* sink) {
       firmware::FirmwareSource source;
       source.embeddedContainer = [this] {
         return std::span<const std::uint8_t>(container_);
       };
-      return firmware::LoadFirmwareImage(source, image);
+      return firmware::LoadFirmwareImage(source, image, sink);
     };
     services.service_control = &*services_;
     return services;
