@@ -1,6 +1,7 @@
 #include "link/device_connection.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "link/link_messages.h"
 #include "platform/user_language.h"
@@ -148,6 +149,30 @@ int CloseConnection(DeviceConnection& connection) {
   }
   if (connection.hSocket != platform::kInvalidSocket) DropSocket(connection);
   return 1;
+}
+
+void CloseAfterPeerEnds(DeviceConnection& connection,
+                        std::uint32_t timeout_ms) {
+  if (connection.hSocket != platform::kInvalidSocket &&
+      !connection.hUsbDevice) {
+    platform::ShutdownSend(connection.hSocket);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(timeout_ms);
+    std::uint8_t discard[512];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      if (!platform::WaitReadable(connection.hSocket,
+                                  static_cast<std::uint32_t>(left.count()))) {
+        break;
+      }
+      if (platform::Receive(connection.hSocket, discard, sizeof discard) <= 0) {
+        break;  // the scanner closed its side, or the connection failed
+      }
+    }
+  }
+  CloseConnection(connection);
 }
 
 void CleanupSockets(DeviceConnection& connection) {

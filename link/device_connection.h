@@ -41,6 +41,12 @@ int OpenConnection(DeviceConnection& connection, std::string_view address);
 int OpenUsbDevice(DeviceConnection& connection);
 int OpenTcpConnection(DeviceConnection& connection, std::string_view address);
 int CloseConnection(DeviceConnection& connection);
+// Closes a TCP connection only after the scanner has read what was sent:
+// ends our side, reads and drops what the scanner still sends until it
+// closes its side, then closes.  Waits at most timeout_ms (real time) for
+// that; a USB connection closes at once.  Used where the next connection
+// must not overtake this one's last bytes (the lock key).
+void CloseAfterPeerEnds(DeviceConnection& connection, std::uint32_t timeout_ms);
 void CleanupSockets(DeviceConnection& connection);
 
 // The TCP port OpenTcpConnection connects to: kScannerTcpPort unless a test

@@ -48,6 +48,9 @@ bool SetSendBufferSize(SocketHandle socket, int bytes);
 bool SetNoDelay(SocketHandle socket, bool on);
 // Shuts both directions down; errors are ignored.
 void ShutdownBoth(SocketHandle socket);
+// Ends our sending direction only (the peer reads the end after the bytes
+// already sent); errors are ignored.
+void ShutdownSend(SocketHandle socket);
 void CloseSocket(SocketHandle socket);
 
 // Bytes sent, or -1 on failure (including the send time-out).  Never raises

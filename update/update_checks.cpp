@@ -16,6 +16,9 @@ using platform::Clock;
 
 inline constexpr std::uint32_t kWakeLimitMs = 60000;
 inline constexpr std::uint32_t kWakePollPauseMs = 1000;
+// How long the lock's connection waits for the scanner to end it after the
+// key (real time; a scanner that keeps it open only delays the next step).
+inline constexpr std::uint32_t kLockKeyReadWaitMs = 2000;
 
 // Step 2 (USB): stop the still-image service.
 bool StopStillImageService(UpdateJobContext& c) {
@@ -155,7 +158,11 @@ bool LockScanner(UpdateJobContext& c) {
     c.ExitClose(texts::kTextConnectionFailed);
     return false;
   }
-  c.Close();
+  // The key goes without a reply.  The scanner serves each connection on
+  // its own, so an unlock sent on the next connection could reach it before
+  // the key and leave it locked: close only once the scanner has ended this
+  // connection after reading the key.
+  link::CloseAfterPeerEnds(c.connection(), kLockKeyReadWaitMs);
   return true;
 }
 

@@ -144,6 +144,8 @@ void ShutdownBoth(SocketHandle socket) {
   (void)shutdown(Fd(socket), SHUT_RDWR);
 }
 
+void ShutdownSend(SocketHandle socket) { (void)shutdown(Fd(socket), SHUT_WR); }
+
 void CloseSocket(SocketHandle socket) {
   if (socket != kInvalidSocket) (void)close(Fd(socket));
 }

@@ -131,6 +131,10 @@ void ShutdownBoth(SocketHandle socket) {
   (void)shutdown(Sock(socket), SD_BOTH);
 }
 
+void ShutdownSend(SocketHandle socket) {
+  (void)shutdown(Sock(socket), SD_SEND);
+}
+
 void CloseSocket(SocketHandle socket) {
   if (socket != kInvalidSocket) (void)closesocket(Sock(socket));
 }

@@ -46,12 +46,6 @@ void InterruptAt(CliFleet& fleet, int i,
 }
 
 TEST(Interrupt, AStopBeforeTheImageLeavesEveryScannerUnlockedAndUnwritten) {
-#ifdef _WIN32
-  // Under Wine about one run in ten ends with the first scanner locked: the
-  // job's unlock can reach the simulated scanner before the key of its lock
-  // (the key goes without a reply).  Open fault; runs on Linux meanwhile.
-  GTEST_SKIP() << "the unlock can overtake the lock's key under Wine";
-#endif
   constexpr int kCount = 3;
   CliFleet fleet(UpdatableScanners(kCount));
   std::atomic<int> ended_at_once{0};

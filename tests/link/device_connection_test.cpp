@@ -175,6 +175,56 @@ TEST_F(OpenConnectionTest, CloseOfAClosedRecordDoesNothing) {
   EXPECT_EQ(connection_.bSocketsStarted, 0);
 }
 
+// --- Closing after the scanner ends the connection ---------------------------
+
+struct PeerEndCase {
+  const char* name;
+  std::vector<PeerStep> script;
+  std::uint32_t wait_ms;
+  bool reads_key;
+};
+
+class CloseAfterPeer : public LinkTest,
+                       public ::testing::WithParamInterface<PeerEndCase> {};
+
+// The close returns only once the scanner has read the last bytes sent (a
+// lock key), so that nothing sent on the next connection can overtake them:
+// also when the scanner is slow to read them, or sent more than was read (a
+// plain close would then reset the connection).  A scanner that never ends
+// the connection only delays the close by the wait.
+TEST_P(CloseAfterPeer, ReturnsOnceTheScannerHasReadTheLastBytes) {
+  TcpTestPeer peer(GetParam().script);
+  ASSERT_TRUE(ConnectTo(peer));
+  const PeerEndCase& c = GetParam();
+  if (c.script.front().kind == PeerStep::Kind::kSend) {
+    // What the scanner said first lies unread when the key goes.
+    ASSERT_TRUE(platform::WaitReadable(connection_.hSocket, 5000));
+  }
+  const std::vector<std::uint8_t> key = Bytes(16, 0x40);
+  ASSERT_EQ(platform::Send(connection_.hSocket, key.data(), key.size()), 16);
+  CloseAfterPeerEnds(connection_, c.wait_ms);
+  EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket);
+  if (c.reads_key) {
+    EXPECT_EQ(peer.ReceivedSoFar(), key);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, CloseAfterPeer,
+    ::testing::Values(
+        PeerEndCase{"ClosesAfterReading", {Receive(16), Close()}, 5000, true},
+        PeerEndCase{"SentMoreThanWasRead",
+                    {Send(Bytes(4096)), Receive(16), Close()},
+                    5000,
+                    true},
+        PeerEndCase{"SlowToRead",
+                    {Trickle({0x01}, 300), Receive(16), Close()},
+                    5000,
+                    true},
+        PeerEndCase{"WaitsForOurEnd", {AwaitClose()}, 5000, true},
+        PeerEndCase{"NeverEnds", {Stall()}, 200, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // --- USB open ----------------------------------------------------------------
 
 TEST_F(OpenConnectionTest, LowestMatchingStillImageIndexWins) {

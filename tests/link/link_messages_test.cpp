@@ -31,25 +31,24 @@ TEST_P(LinkMessage, PrintsTheTextOfTheLanguageAndOneMoreLineBreak) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LinkMessage,
-    ::testing::Values(MessageCase{LinkMessageCode::kGetDescriptorError,
-                                  "Get device descriptor error!!\n",
-                                  "獲取設備描述符的錯誤!!\n"},
-                      MessageCase{LinkMessageCode::kUsbTimeout,
-                                  "USB timeout error!!\n", "USB超時錯誤!!\n"},
-                      MessageCase{LinkMessageCode::kOverlappedResultError,
-                                  "Get USB overlapped result error!!\n",
-                                  "獲取USB重疊結果錯誤!!\n"},
-                      MessageCase{LinkMessageCode::kWriteError,
-                                  "Write to USB error!!\n", "寫入USB錯誤!!\n"},
-                      MessageCase{LinkMessageCode::kReadError,
-                                  "Read from USB error!!\n", "讀取USB錯誤!!\n"},
-                      MessageCase{
-                          LinkMessageCode::kSizeMismatch,
-                          "Request and return USB data size not matched!!\n",
-                          "請求與並返回USB數據大小不匹配!!\n"},
-                      MessageCase{LinkMessageCode::kDeviceGone,
-                                  "USB device disconnected!!\n",
-                                  "USB設備已中斷連線!!\n"}));
+    ::testing::Values(
+        MessageCase{LinkMessageCode::kGetDescriptorError,
+                    "Get device descriptor error!!\n",
+                    "獲取設備描述符的錯誤!!\n"},
+        MessageCase{LinkMessageCode::kUsbTimeout, "USB timeout error!!\n",
+                    "USB超時錯誤!!\n"},
+        MessageCase{LinkMessageCode::kOverlappedResultError,
+                    "Get USB overlapped result error!!\n",
+                    "獲取USB重疊結果錯誤!!\n"},
+        MessageCase{LinkMessageCode::kWriteError, "Write to USB error!!\n",
+                    "寫入USB錯誤!!\n"},
+        MessageCase{LinkMessageCode::kReadError, "Read from USB error!!\n",
+                    "讀取USB錯誤!!\n"},
+        MessageCase{LinkMessageCode::kSizeMismatch,
+                    "Request and return USB data size not matched!!\n",
+                    "請求與並返回USB數據大小不匹配!!\n"},
+        MessageCase{LinkMessageCode::kDeviceGone, "USB device disconnected!!\n",
+                    "USB設備已中斷連線!!\n"}));
 
 // The texts about a device that is there but refused name its node.
 TEST_F(LinkTest, OpenFailuresNameTheDeviceNode) {

@@ -48,6 +48,11 @@ TcpTestPeer::~TcpTestPeer() {
   platform::StopSockets();
 }
 
+std::vector<std::uint8_t> TcpTestPeer::ReceivedSoFar() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return received_;
+}
+
 std::vector<std::uint8_t> TcpTestPeer::Finish() {
   if (thread_.joinable()) thread_.join();
   const std::lock_guard<std::mutex> lock(mutex_);

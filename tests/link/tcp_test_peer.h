@@ -49,6 +49,8 @@ class TcpTestPeer {
   std::uint16_t port() const { return port_; }
   // Waits for the script to end, then returns what the peer received.
   std::vector<std::uint8_t> Finish();
+  // What the peer has received so far, without waiting.
+  std::vector<std::uint8_t> ReceivedSoFar() const;
   // Connections accepted (at most one).
   int accepted() const;
 
