@@ -1,7 +1,8 @@
 // fault-soak: updates a fleet of simulated network scanners again and again
 // with the embedded image while each scanner misbehaves in a way drawn at
 // random from a printed seed, and checks after every round that
-//   - every job ended with a final text within the round's time limit;
+//   - every job ended with a final text, each within the longest path of
+//     the workflow's own time limits from its start;
 //   - no scanner received an image other than the intact payload;
 //   - "Success." stands only where the scanner holds the intact payload;
 //   - open descriptors and threads are back to their level after the first
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +35,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -312,10 +315,18 @@ int RunFleet(const sim::Scenario& scenario,
 class FinalReports final : public update::RowWriter,
                            public update::ControlsSwitch {
  public:
-  explicit FinalReports(int rows) : reports_(static_cast<std::size_t>(rows)) {}
+  explicit FinalReports(int rows)
+      : reports_(static_cast<std::size_t>(rows)),
+        started_(static_cast<std::size_t>(rows)),
+        ended_(static_cast<std::size_t>(rows)) {}
+  // A job's first report marks its start, its final report its end.
   void WriteRowReport(int row, const update::JobReport& report) override {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
-    reports_[static_cast<std::size_t>(row)] = report;
+    const auto index = static_cast<std::size_t>(row);
+    reports_[index] = report;
+    if (!started_[index]) started_[index] = now;
+    if (report.outcome != update::JobOutcome::kRunning) ended_[index] = now;
   }
   void EnableControls() override {
     std::lock_guard lock(mutex_);
@@ -330,11 +341,23 @@ class FinalReports final : public update::RowWriter,
     std::lock_guard lock(mutex_);
     return reports_[static_cast<std::size_t>(row)];
   }
+  // Seconds from the job's first report to its final one; -1 while it has
+  // none.
+  double JobSeconds(int row) const {
+    std::lock_guard lock(mutex_);
+    const auto index = static_cast<std::size_t>(row);
+    if (!started_[index] || !ended_[index]) return -1;
+    return std::chrono::duration<double>(*ended_[index] - *started_[index])
+        .count();
+  }
 
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<update::JobReport> reports_;
+  std::vector<std::optional<TimePoint>> started_;
+  std::vector<std::optional<TimePoint>> ended_;
   bool done_ = false;
 };
 
@@ -361,6 +384,14 @@ std::string FinalText(const update::JobReport& report) {
   if (report.text_id == texts::kTextSuccess) return "Success.";
   return "text " + std::to_string(report.text_id);
 }
+
+// The longest path through a job's time limits, in unscaled seconds: every
+// connection and command limit of the steps, the wake-up wait, the image's
+// data limit, the progress and restart deadlines with their pauses, and a
+// rediscovery.  A job that runs longer has a limit that does not hold.
+constexpr double kLongestJobSeconds = 2400;
+// What a loaded machine adds to a job beyond its scaled limits.
+constexpr double kJobSlackSeconds = 30;
 
 struct RoundResult {
   bool ok = true;
@@ -424,6 +455,7 @@ int main(int argc, char** argv) {
   std::map<std::string, int> misbehaviour_counts;
   // Per misbehaviour, its final texts and their counts.
   std::map<std::string, std::map<std::string, int>> outcomes;
+  std::map<std::string, double> longest_by_misbehaviour;  // seconds
   long base_rss = -1;
   int base_fds = -1;
   int base_threads = -1;
@@ -534,8 +566,20 @@ int main(int argc, char** argv) {
     waitpid(child, &child_status, 0);
 
     const std::string intact = std::to_string(image.size()) + " " + image_sha;
+    const double job_limit = kLongestJobSeconds / scale + kJobSlackSeconds;
+    double longest_job = 0;
     for (int i = 0; i < scanners; ++i) {
       const update::JobReport report = reports.Report(i);
+      const double job_seconds = reports.JobSeconds(i);
+      longest_job = std::max(longest_job, job_seconds);
+      auto& longest_of_kind = longest_by_misbehaviour[NameOf(plan[i])];
+      longest_of_kind = std::max(longest_of_kind, job_seconds);
+      if (job_seconds > job_limit) {
+        std::printf("round %d: FAILED: %s (%s) ran %.1f s, over its %.1f s\n",
+                    round, ScannerAddress(i).c_str(), NameOf(plan[i]),
+                    job_seconds, job_limit);
+        result.ok = false;
+      }
       const std::string text = FinalText(report);
       ++text_counts[text];
       ++outcomes[NameOf(plan[i])][text];
@@ -603,13 +647,15 @@ int main(int argc, char** argv) {
       }
     }
     std::printf(
-        "round %d: %s, %.1f s, %d jobs started, %d ended, %d \"Success.\" "
+        "round %d: %s, %.1f s, %d jobs started, %d ended, longest job %.1f s "
+        "(limit %.1f s), %d \"Success.\" "
         "(%d behaving without), %d rediscoveries (%d found, %d "
         "ProbeMatches read), memory peak "
         "%ld KiB, after %ld KiB, %d descriptors, %d threads\n",
         round, result.ok ? "ok" : "FAILED", seconds, scanners, result.ended,
-        result.succeeded, result.behaving_failed, rediscoveries.load(),
-        rediscovered.load(), matches_read.load(), peak, rss, fds, threads);
+        longest_job, job_limit, result.succeeded, result.behaving_failed,
+        rediscoveries.load(), rediscovered.load(), matches_read.load(), peak,
+        rss, fds, threads);
     std::fflush(stdout);
     if (!result.ok) ++failures;
   }
@@ -619,8 +665,8 @@ int main(int argc, char** argv) {
     for (const auto& [text, times] : outcomes[name]) {
       ends += (ends.empty() ? "" : ", ") + text + " " + std::to_string(times);
     }
-    std::printf("misbehaviour %s: %d (%s)\n", name.c_str(), count,
-                ends.c_str());
+    std::printf("misbehaviour %s: %d (%s), longest job %.1f s\n", name.c_str(),
+                count, ends.c_str(), longest_by_misbehaviour[name]);
   }
   for (const auto& [text, count] : text_counts) {
     std::printf("final text \"%s\": %d\n", text.c_str(), count);
