@@ -70,7 +70,7 @@ DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
   result.nCount =
       updateOk ? static_cast<std::int32_t>(written) + (finalOk ? finished : 0)
                : 0;
-  result.bClean = finalOk && nLength > 0;
+  result.clean = finalOk && nLength > 0;
   return result;
 }
 

@@ -91,7 +91,7 @@ double OurSpeed(std::span<const std::uint8_t> body, std::uint8_t* out,
   do {
     const DecipherResult result =
         AesDecipher(body.data(), out, static_cast<std::int32_t>(body.size()));
-    if (!result.bClean) return -1;
+    if (!result.clean) return -1;
     bytes += body.size();
     elapsed = ThreadUserSeconds() - start;
   } while (elapsed < seconds);
