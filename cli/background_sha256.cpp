@@ -40,6 +40,9 @@ void BackgroundSha256::Piece(std::span<const std::uint8_t> bytes) {
     EVP_DigestUpdate(digest_, bytes.data(), bytes.size());
     return;
   }
+  // The deciphering stays at most a few pieces ahead of the hash, so the
+  // hash reads bytes that were just written and are still in the cache.
+  changed_.wait(lock, [this] { return pending_.size() < kMaxPendingPieces; });
   pending_.push_back(bytes);
   changed_.notify_all();
 }
@@ -63,6 +66,7 @@ void BackgroundSha256::HashPieces() {
     if (abandoned_ || pending_.empty()) return;
     const std::span<const std::uint8_t> piece = pending_.front();
     pending_.pop_front();
+    changed_.notify_all();
     lock.unlock();
     EVP_DigestUpdate(digest_, piece.data(), piece.size());
     lock.lock();

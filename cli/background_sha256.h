@@ -1,7 +1,10 @@
 #pragma once
 // The SHA-256 of a payload, computed on a thread of its own while the
 // payload is deciphered: each piece is hashed as soon as it is final, so
-// the hash adds little time after the load.
+// the hash adds little time after the load.  Piece waits while
+// kMaxPendingPieces pieces wait for the hash, which keeps the deciphering
+// just ahead of the hash: the hash then reads each piece from the cache
+// rather than from memory, which is the whole command's longest part.
 //
 // Thread contract: Piece and Abandon come from the deciphering thread, one
 // at a time; HexDigestOf from the thread that owns the object, after the
@@ -24,6 +27,8 @@ namespace refloq::cli {
 
 class BackgroundSha256 final : public firmware::PayloadPieceSink {
  public:
+  static constexpr std::size_t kMaxPendingPieces = 2;
+
   BackgroundSha256();
   ~BackgroundSha256() override;
   BackgroundSha256(const BackgroundSha256&) = delete;

@@ -24,11 +24,12 @@ class FirmwareCommand : public Command {
   }
 
   int Run(Context& context) override {
+    // The payload is hashed piece by piece alongside its deciphering; the
+    // hash thread starts first, so it is ready when the first piece is.
+    BackgroundSha256 hash;
     ImageSource source;
     if (!source.Prepare(context, package_)) return kExitUsage;
     firmware::FirmwareImage image;
-    // The payload is hashed piece by piece alongside its deciphering.
-    BackgroundSha256 hash;
     if (!source.Load(context, image, &hash)) {
       const int id = ImageSource::FailureTextId(image);
       const std::string text = context.ui(id);

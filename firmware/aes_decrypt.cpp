@@ -8,6 +8,13 @@
 #include "platform/page_memory.h"
 
 namespace refloq::firmware {
+namespace {
+
+// How far ahead of the cipher the pages are mapped: two pieces, so that a
+// 2 MiB huge page is cleared before the cipher reaches it.
+constexpr std::size_t kMapAheadBytes = 2 * kDecipherPieceBytes;
+
+}  // namespace
 
 DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
                            std::int32_t nLength,
@@ -27,14 +34,22 @@ DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
   bool updateOk = initialised;
   std::size_t written = 0;
   const auto length = static_cast<std::size_t>(nLength);
+  // Large inputs have their stored and output pages mapped ahead of the
+  // cipher: the first piece's just before it, then each time a piece is
+  // shown, the pages a window further on.  The kernel clears fresh output
+  // pages while the previous piece is used, and no piece waits for them.
+  const bool mapAhead = length >= kDecipherPieceBytes;
+  std::size_t mapped = 0;
+  const auto mapUpTo = [&](std::size_t end) {
+    end = std::min(end, length);
+    if (!mapAhead || mapped >= end) return;
+    platform::PrepareForReading({pIn + mapped, end - mapped});
+    platform::PrepareForWriting({pOut + mapped, end - mapped});
+    mapped = end;
+  };
   for (std::size_t offset = 0; updateOk && offset < length;) {
     const std::size_t piece = std::min(kDecipherPieceBytes, length - offset);
-    if (length >= kDecipherPieceBytes) {
-      // Each piece's pages are mapped just before the cipher touches them,
-      // so the first plaintext is ready without waiting for the rest.
-      platform::PrepareForReading({pIn + offset, piece});
-      platform::PrepareForWriting({pOut + written, piece});
-    }
+    mapUpTo(offset + piece);
     int updated = 0;
     updateOk = EVP_DecryptUpdate(ctx, pOut + written, &updated, pIn + offset,
                                  static_cast<int>(piece)) == 1;
@@ -43,6 +58,7 @@ DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
     }
     written += updateOk ? static_cast<std::size_t>(updated) : 0;
     offset += piece;
+    mapUpTo(offset + kMapAheadBytes);
   }
   int finished = 0;
   const bool finalOk =
@@ -54,7 +70,7 @@ DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
   result.nCount =
       updateOk ? static_cast<std::int32_t>(written) + (finalOk ? finished : 0)
                : 0;
-  result.bClean = finalOk && nLength > 0;
+  result.clean = finalOk && nLength > 0;
   return result;
 }
 

@@ -14,7 +14,7 @@ struct DecipherResult {
   std::int32_t nCount = 0;
   // True only when every cipher step succeeded: the input was a whole,
   // non-zero number of blocks and the final block's padding was valid.
-  bool bClean = false;
+  bool clean = false;
 };
 
 // The input is deciphered in pieces of this many bytes, one cipher context

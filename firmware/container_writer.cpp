@@ -10,11 +10,11 @@
 namespace refloq::firmware {
 
 std::vector<std::uint8_t> AesEncipher(std::span<const std::uint8_t> plain,
-                                      bool bPad) {
+                                      bool pad) {
   constexpr std::size_t kBlock = 16;
   if (plain.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() -
                                               int{kBlock}) ||
-      (!bPad && plain.size() % kBlock != 0)) {
+      (!pad && plain.size() % kBlock != 0)) {
     return {};
   }
   std::vector<std::uint8_t> out(plain.size() + kBlock);
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> AesEncipher(std::span<const std::uint8_t> plain,
   const bool ok =
       EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, cipherKey.key.data(),
                          cipherKey.iv.data()) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, bPad ? 1 : 0) == 1 &&
+      EVP_CIPHER_CTX_set_padding(ctx, pad ? 1 : 0) == 1 &&
       EVP_EncryptUpdate(ctx, out.data(), &updated, plain.data(),
                         static_cast<int>(plain.size())) == 1 &&
       EVP_EncryptFinal_ex(ctx, out.data() + updated, &finished) == 1;

@@ -55,7 +55,7 @@ bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
   const DecipherResult result =
       AesDecipher(stored.data() + kHeaderBlockSize, plain->data(),
                   static_cast<std::int32_t>(bodySize), onPiece);
-  if (!result.bClean || result.nCount <= 0) {
+  if (!result.clean || result.nCount <= 0) {
     if (pieceSeen) sink->Abandon();
     return false;
   }

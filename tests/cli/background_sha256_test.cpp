@@ -22,6 +22,10 @@ std::vector<std::uint8_t> Bytes(std::size_t size) {
 
 TEST(BackgroundSha256, HashesPiecesAsTheWholeIsHashed) {
   const std::vector<std::uint8_t> payload = Bytes(3 * 65536 + 11);
+  std::vector<std::size_t> everyKiB;  // far more than may wait at once
+  for (std::size_t cut = 1024; cut < payload.size(); cut += 1024) {
+    everyKiB.push_back(cut);
+  }
   const std::string expected = Sha256Hex(payload.data(), payload.size());
   EXPECT_EQ(expected.size(), 64u);
   const std::span<const std::uint8_t> all(payload);
@@ -31,6 +35,7 @@ TEST(BackgroundSha256, HashesPiecesAsTheWholeIsHashed) {
   } cases[] = {
       {"one piece", {}},
       {"pieces of uneven length", {1, 65536, 65537, 3 * 65536}},
+      {"many small pieces, the deciphering held back", everyKiB},
   };
   for (const auto& c : cases) {
     BackgroundSha256 hash;

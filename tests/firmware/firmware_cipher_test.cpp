@@ -70,7 +70,7 @@ TEST(AesDecryptBuffer, CountsWholeBlocksLessValidPadding) {
     const DecipherResult result =
         AesDecipher(padded.data(), out.data(), c.length);
     EXPECT_EQ(result.nCount, c.count) << c.name;
-    EXPECT_EQ(result.bClean, c.clean) << c.name;
+    EXPECT_EQ(result.clean, c.clean) << c.name;
     EXPECT_EQ(AesDecryptBuffer(padded.data(), out.data(), c.length), c.count)
         << c.name;
   }

@@ -10,9 +10,13 @@
 // Linux only: the peak is the process's VmHWM, reset before the load
 // through /proc/self/clear_refs.  Throughput is bytes per second of the
 // thread's user CPU time, the divisor `openssl speed` uses by default, so
-// other work on the machine does not count against either figure.  The
-// processes run in rounds, in turn (which goes first rotates), and their
-// medians are compared, so load from elsewhere falls on all alike.
+// other work on the machine does not count against either figure.  It is
+// compared like with like: `openssl speed` deciphers one buffer of the
+// cipher's piece size over and over (it stays in the cache), and so does
+// the tool on a body of that size; the whole 40 MiB body, which streams
+// from memory, is shown beside it.  The processes run in rounds, in turn
+// (which goes first rotates), and their medians are compared, so load from
+// elsewhere falls on all alike.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "firmware/aes_decrypt.h"
+#include "firmware/container_writer.h"
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
@@ -45,12 +50,13 @@ std::span<const std::uint8_t> EmbeddedContainer() {
       refloq::platform::kFirmwareContainerResourceId);
 }
 
-// openssl speed's AES-256-CBC decryption figure for 16 KiB blocks, in MB/s
-// (10^6 bytes); negative when the command fails.
-double OpensslSpeed(int seconds) {
+// openssl speed's AES-256-CBC decryption figure for buffers of `bytes`, in
+// MB/s (10^6 bytes); negative when the command fails.
+double OpensslSpeed(std::size_t bytes, int seconds) {
   const std::string command =
-      "openssl speed -evp aes-256-cbc -decrypt -bytes 16384 -seconds " +
-      std::to_string(seconds) + " 2>/dev/null";
+      "openssl speed -evp aes-256-cbc -decrypt -bytes " +
+      std::to_string(bytes) + " -seconds " + std::to_string(seconds) +
+      " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char line[512];
@@ -76,16 +82,16 @@ double ThreadUserSeconds() {
 }
 
 // Deciphers the body over and over for about `seconds` of user CPU time,
-// in MB/s.
-double OurSpeed(std::span<const std::uint8_t> body, FirmwareBytes& out,
+// in MB/s.  `out` has room for the body.
+double OurSpeed(std::span<const std::uint8_t> body, std::uint8_t* out,
                 int seconds) {
   std::size_t bytes = 0;
   const double start = ThreadUserSeconds();
   double elapsed = 0;
   do {
-    const DecipherResult result = AesDecipher(
-        body.data(), out.data(), static_cast<std::int32_t>(body.size()));
-    if (!result.bClean) return -1;
+    const DecipherResult result =
+        AesDecipher(body.data(), out, static_cast<std::int32_t>(body.size()));
+    if (!result.clean) return -1;
     bytes += body.size();
     elapsed = ThreadUserSeconds() - start;
   } while (elapsed < seconds);
@@ -258,29 +264,43 @@ int main(int argc, char** argv) {
   image.Release();
   if (!compared) return 1;
 
-  // 3. Throughput, side by side with openssl speed.
+  // 3. Throughput, side by side with openssl speed: one piece's worth of
+  // body deciphered over and over against openssl's buffer of that size,
+  // and the whole body (from memory) beside it.
   const std::span<const std::uint8_t> body =
       container.subspan(kHeaderBlockSize);
+  const std::vector<std::uint8_t> pieceBody =
+      AesEncipher(std::vector<std::uint8_t>(kDecipherPieceBytes - 16, 0x5A));
   FirmwareBytes out(body.size());
-  OurSpeed(body, out, 1);  // warm the pages of both buffers
+  OurSpeed(body, out.data(), 1);  // warm the pages of both buffers
   double bestOpenssl = 0;
-  double bestOurs = 0;
-  std::printf("%-6s %18s %18s %8s\n", "round", "openssl MB/s", "refloq MB/s",
-              "ratio");
+  double bestPiece = 0;
+  double bestBody = 0;
+  std::printf(
+      "throughput, %zu-byte buffers (openssl speed -bytes %zu; refloq on a "
+      "body of that size) and the whole %zu-byte body:\n"
+      "%-6s %14s %14s %8s %14s %8s\n",
+      pieceBody.size(), pieceBody.size(), body.size(), "round", "openssl MB/s",
+      "refloq MB/s", "ratio", "body MB/s", "ratio");
   for (int round = 1; round <= rounds; ++round) {
-    const double openssl = OpensslSpeed(seconds);
-    const double ours = OurSpeed(body, out, seconds);
-    if (openssl <= 0 || ours <= 0) {
-      std::printf("measurement failed (openssl %.0f, ours %.0f)\n", openssl,
-                  ours);
+    const double openssl = OpensslSpeed(pieceBody.size(), seconds);
+    const double piece = OurSpeed(pieceBody, out.data(), seconds);
+    const double whole = OurSpeed(body, out.data(), seconds);
+    if (openssl <= 0 || piece <= 0 || whole <= 0) {
+      std::printf("measurement failed (openssl %.0f, ours %.0f and %.0f)\n",
+                  openssl, piece, whole);
       return 1;
     }
     bestOpenssl = std::max(bestOpenssl, openssl);
-    bestOurs = std::max(bestOurs, ours);
-    std::printf("%-6d %18.0f %18.0f %7.1f%%\n", round, openssl, ours,
-                100.0 * ours / openssl);
+    bestPiece = std::max(bestPiece, piece);
+    bestBody = std::max(bestBody, whole);
+    std::printf("%-6d %14.0f %14.0f %7.1f%% %14.0f %7.1f%%\n", round, openssl,
+                piece, 100.0 * piece / openssl, whole, 100.0 * whole / openssl);
   }
-  std::printf("best   %18.0f %18.0f %7.1f%% (target >= 90%%)\n", bestOpenssl,
-              bestOurs, 100.0 * bestOurs / bestOpenssl);
+  std::printf(
+      "best   %14.0f %14.0f %7.1f%% %14.0f %7.1f%% (target >= 90%% "
+      "on the same buffer size)\n",
+      bestOpenssl, bestPiece, 100.0 * bestPiece / bestOpenssl, bestBody,
+      100.0 * bestBody / bestOpenssl);
   return 0;
 }
