@@ -41,7 +41,7 @@ bool StopStillImageService(UpdateJobContext& c) {
 
 // Step 3: the scanner can be reached at all.
 bool CheckReachable(UpdateJobContext& c) {
-  if (!c.OpenStep(OpenLines::kWithoutFinish,
+  if (!c.OpenStep({.finish = false, .success = false},
                   [&c] { c.ExitTextCloseOnly(texts::kTextFailedAborted); })) {
     return false;
   }
@@ -55,8 +55,7 @@ bool CheckReachable(UpdateJobContext& c) {
 bool CheckStatus(UpdateJobContext& c) {
   const auto connection_failed = c.ConnectionFailedExit();
   c.Trace("==>Check device status start");
-  if (!c.OpenStep(OpenLines::kWithoutFinish, connection_failed)) return false;
-  c.Trace("==>Open connect success");
+  if (!c.OpenStep({.finish = false}, connection_failed)) return false;
   if (c.usb()) {
     c.Trace("==>Device is usb mode");
     if (!c.Step(
@@ -105,8 +104,7 @@ bool CheckStatus(UpdateJobContext& c) {
 bool LockScanner(UpdateJobContext& c) {
   const auto connection_failed = c.ConnectionFailedExit();
   c.Trace("==>Lock scanner start");
-  if (!c.OpenStep(OpenLines::kWithFinish, connection_failed)) return false;
-  c.Trace("==>Open connect success");
+  if (!c.OpenStep({}, connection_failed)) return false;
   c.lock_key = protocol::NewLockKey();
   if (!c.Step(
           StepLinesOf("Send RS_LOCK_SCANNER cmd"),

@@ -1,6 +1,7 @@
 #pragma once
-// The job context of UpdateThreadProc and the failure exits that its two
-// halves share.  Lives on the worker thread for the whole job.
+// The job context of UpdateThreadProc: the step pattern (trace lines,
+// exchange, failure exit) and the failure exits that its two halves share.
+// Lives on the worker thread for the whole job.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,9 +39,13 @@ struct StepLines {
 // and "==><name> fail return".
 StepLines StepLinesOf(std::string_view name);
 
-// Whether opening the connection as a step writes "==>Open connect finish"
-// after the attempt.
-enum class OpenLines { kWithoutFinish, kWithFinish };
+// Which optional lines opening the connection as a step writes:
+// "==>Open connect finish" after the attempt, "==>Open connect success"
+// after a success.
+struct OpenLines {
+  bool finish = true;
+  bool success = true;
+};
 
 // Whether a status poll whose connection fails to close says so
 // ("==>Close connect fail").
@@ -82,9 +87,11 @@ class UpdateJobContext : public JobConnection {
   template <typename Exit>
   bool OpenStep(OpenLines lines, Exit&& exit) {
     StepLines open = StepLinesOf("Open connect");
-    if (lines == OpenLines::kWithoutFinish) open.finish.clear();
-    return Step(
-        open, [this] { return Open(); }, exit);
+    if (!lines.finish) open.finish.clear();
+    const auto open_connection = [this] { return Open(); };
+    const bool opened = Step(open, open_connection, exit);
+    if (opened && lines.success) Trace("==>Open connect success");
+    return opened;
   }
   // Closes the connection between "==>Close connect start" and
   // "==>Close connect finish".

@@ -30,7 +30,7 @@ inline constexpr int kMaxShownProgress = 99;
 // image; true when the scanner accepted the image.
 bool SendFirmware(UpdateJobContext& c) {
   c.Trace("==>Start update fw function");
-  if (!c.OpenStep(OpenLines::kWithFinish, c.ConnectionFailedExit())) {
+  if (!c.OpenStep({.success = false}, c.ConnectionFailedExit())) {
     return false;
   }
   if (!c.post_recovery() && !protocol::CheckUsbInfoRecord()) {
