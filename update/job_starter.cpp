@@ -65,6 +65,13 @@ void StartOne(JobBoard& board, const CheckedRow& row, const JobWorkers& workers,
 
 }  // namespace
 
+JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
+                                UpdateEnvironment environment) {
+  auto shared =
+      std::make_shared<const UpdateEnvironment>(std::move(environment));
+  return [run, shared](Job& job) { run(job, *shared); };
+}
+
 bool LaunchClaimedJob(JobBoard& board, int index, const std::string& address,
                       JobWorker worker, ThreadLauncher& launcher,
                       RowWriter* rows) {

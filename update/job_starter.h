@@ -10,6 +10,7 @@
 
 #include "update/job.h"
 #include "update/job_board.h"
+#include "update/update_environment.h"
 
 namespace refloq::update {
 
@@ -53,6 +54,11 @@ class ThreadLauncher {
 
 // std::thread, reporting a refusal as false.
 ThreadLauncher& DefaultThreadLauncher();
+
+// A worker that runs `run` for each job over one copy of `environment`,
+// shared by the jobs and alive as long as any of them.
+JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
+                                UpdateEnvironment environment);
 
 // Runs `worker` for row `index` on a thread of its own, in the slot the
 // caller has already claimed (and whose old thread it has joined).  The

@@ -1,6 +1,9 @@
 #include "update/recovery_job_context.h"
 
+#include <array>
+
 #include "link/control_pipe.h"
+#include "protocol/command_catalogue.h"
 #include "texts/string_ids.h"
 
 namespace refloq::update {
@@ -18,6 +21,19 @@ void RecoveryJobContext::UnlockAndClose() {
   Close();
 }
 
+namespace {
+
+// A row per RecoveryJobKind.
+constexpr std::array<RecoveryValues, 2> kRecoveryValues{{
+    // FIRMWARE_TRANSFER parameter, checksum; simulated progress: length,
+    // pause, cap; closing pause and text; final text
+    {protocol::FIRMWARE_TRANSFER_RECOVERY_MODE, false, 24000, 240, 99, 0, 0,
+     texts::kTextSuccess},
+    {protocol::FIRMWARE_TRANSFER_RECOVERY_IMAGE, true, 120000, 1250,
+     std::nullopt, 2000, texts::kTextRecoverFwSuccess,
+     texts::kTextRecoverFwSuccess},
+}};
+
 bool StopServiceForRecovery(RecoveryJobContext& c) {
   bool stopped = c.wia().StopWIA();
   if (stopped && c.wia().IsWIARunning()) stopped = c.wia().StopWIA();
@@ -26,6 +42,23 @@ bool StopServiceForRecovery(RecoveryJobContext& c) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+void RunRecoveryJob(Job& job, const UpdateEnvironment& environment,
+                    RecoveryJobKind kind, AfterRecoveryTransfer after) {
+  const RecoveryValues& values =
+      kRecoveryValues[static_cast<std::size_t>(kind)];
+  RecoveryJobContext c(job, environment);
+  if (!StopServiceForRecovery(c)) return;
+  if (!RecoveryTransfer(c, values)) return;
+  if (after != nullptr && !after(c)) return;
+  if (!c.wia().StartWIA()) {
+    job.Finish(texts::kTextStartWiaFailed);
+    return;
+  }
+  job.Finish(values.success_text_id);
 }
 
 }  // namespace refloq::update

@@ -1,8 +1,9 @@
 #pragma once
-// The job context of the two recovery jobs and the recovery transfer they
-// share: the service stop, the presence test, the job's own deciphered
-// image copy, the recovery-mode check and the transfer with its simulated
-// progress.  Lives on the worker thread for the whole job.
+// The job context of the two recovery jobs and the course they share: the
+// service stop, the recovery transfer (the presence test, the job's own
+// deciphered image copy, the recovery-mode check and the transfer with its
+// simulated progress), and the service start with the final text.  Lives
+// on the worker thread for the whole job.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,7 +39,13 @@ class RecoveryJobContext : public JobConnection {
   std::optional<CWIAControl> wia_;
 };
 
-// What tells the two jobs' transfers apart.
+// The two recovery jobs.
+enum class RecoveryJobKind {
+  kRecoveryMode,  // the "USB" row of "Update Start", FIRMWARE_TRANSFER 4
+  kRecoverFw,     // "Recover FW", FIRMWARE_TRANSFER 2
+};
+
+// What tells the two jobs apart.
 struct RecoveryValues {
   std::uint16_t parameter = 0;  // FIRMWARE_TRANSFER parameter
   bool check_sum = false;       // CheckFirmwareSum on the copy
@@ -51,11 +58,24 @@ struct RecoveryValues {
   // when the text id is 0).
   std::uint32_t closing_pause_ms = 0;
   int closing_text_id = 0;
+  // The job's final text when it ends well.
+  int success_text_id = 0;
 };
 
-// Stops the still-image service, and once more if it still runs; a failed
-// stop ends the job with "Stop, WIA Failed, FW Update Aborted.".
-bool StopServiceForRecovery(RecoveryJobContext& context);
+// What a recovery job does once the scanner has taken the image: true when
+// the job goes on to the service start and its final text; false when it
+// has ended the job itself.
+using AfterRecoveryTransfer = bool (*)(RecoveryJobContext& context);
+
+// The whole course of a recovery job: stops the still-image service (and
+// once more if it still runs; a failed stop ends the job with "Stop, WIA
+// Failed, FW Update Aborted."), runs the recovery transfer with the values
+// of `kind`, then `after` (when set), then starts the service again and
+// ends the job with the kind's final text ("Start WIA Failed." when the
+// service does not run).
+void RunRecoveryJob(Job& job, const UpdateEnvironment& environment,
+                    RecoveryJobKind kind,
+                    AfterRecoveryTransfer after = nullptr);
 
 // The recovery transfer: presence test, image copy (and checksum),
 // recovery-mode check, "Ready", the firmware command, the image, the

@@ -2,7 +2,6 @@
 // is in recovery mode.  After the recovery transfer it waits for the
 // scanner to come back: on working firmware the job succeeds; ready but
 // without its information record, the general update runs in this job.
-#include <memory>
 #include <utility>
 
 #include "link/control_pipe.h"
@@ -23,14 +22,6 @@ inline constexpr std::uint32_t kReturnLimitMs = 180000;
 inline constexpr std::uint32_t kFailedPollPauseMs = 500;
 inline constexpr int kFailedPollsTolerated = 11;  // the 12th failure ends
 inline constexpr std::uint32_t kNotBackPauseMs = 1000;
-
-const RecoveryValues kRecoveryModeValues{
-    .parameter = protocol::FIRMWARE_TRANSFER_RECOVERY_MODE,
-    .check_sum = false,
-    .progress_ms = 24000,
-    .progress_pause_ms = 240,
-    .progress_cap = 99,
-};
 
 enum class DeviceReturn { kWorking, kReadyWithoutRecord, kJobEnded };
 
@@ -67,32 +58,31 @@ DeviceReturn WaitForDevice(RecoveryJobContext& c) {
   return DeviceReturn::kJobEnded;
 }
 
+// After the transfer: true when the scanner is back on working firmware.
+// One back ready without its information record gets the general update
+// in this job, which ends it.
+bool CameBackWorking(RecoveryJobContext& c) {
+  switch (WaitForDevice(c)) {
+    case DeviceReturn::kWorking:
+      return true;
+    case DeviceReturn::kReadyWithoutRecord:
+      RunPostRecoveryUpdate(c.job(), c.environment());
+      return false;
+    case DeviceReturn::kJobEnded:
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void RecoveryUsbThreadProc(Job& job, const UpdateEnvironment& environment) {
-  RecoveryJobContext c(job, environment);
-  if (!StopServiceForRecovery(c)) return;
-  if (!RecoveryTransfer(c, kRecoveryModeValues)) return;
-  switch (WaitForDevice(c)) {
-    case DeviceReturn::kJobEnded:
-      return;
-    case DeviceReturn::kReadyWithoutRecord:
-      RunPostRecoveryUpdate(job, environment);
-      return;
-    case DeviceReturn::kWorking:
-      break;
-  }
-  if (!c.wia().StartWIA()) {
-    job.Finish(texts::kTextStartWiaFailed);
-    return;
-  }
-  job.Finish(texts::kTextSuccess);
+  RunRecoveryJob(job, environment, RecoveryJobKind::kRecoveryMode,
+                 CameBackWorking);
 }
 
 JobWorker MakeRecoveryUsbWorker(UpdateEnvironment environment) {
-  auto shared =
-      std::make_shared<const UpdateEnvironment>(std::move(environment));
-  return [shared](Job& job) { RecoveryUsbThreadProc(job, *shared); };
+  return MakeEnvironmentWorker(RecoveryUsbThreadProc, std::move(environment));
 }
 
 }  // namespace refloq::update

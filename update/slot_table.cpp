@@ -8,7 +8,7 @@ namespace refloq::update {
 
 SlotTable::~SlotTable() {
   for (DeviceSlot& slot : slots_) {
-    if (slot.hThread.joinable()) slot.hThread.detach();
+    if (slot.thread.joinable()) slot.thread.detach();
   }
 }
 
@@ -16,28 +16,28 @@ bool SlotTable::TryClaim(int index) {
   if (!InRange(index)) return false;
   DeviceSlot& slot = slots_[static_cast<std::size_t>(index)];
   bool idle = false;
-  if (!slot.bBusy.compare_exchange_strong(idle, true)) return false;
-  slot.nRow.store(index);
+  if (!slot.busy.compare_exchange_strong(idle, true)) return false;
+  slot.row.store(index);
   return true;
 }
 
 void SlotTable::Release(int index) {
-  if (InRange(index)) slots_[static_cast<std::size_t>(index)].bBusy = false;
+  if (InRange(index)) slots_[static_cast<std::size_t>(index)].busy = false;
 }
 
 bool SlotTable::IsBusy(int index) const {
-  return InRange(index) && slots_[static_cast<std::size_t>(index)].bBusy;
+  return InRange(index) && slots_[static_cast<std::size_t>(index)].busy;
 }
 
 bool SlotTable::AnyBusy() const {
   return std::any_of(slots_.begin(), slots_.end(),
-                     [](const DeviceSlot& slot) { return slot.bBusy.load(); });
+                     [](const DeviceSlot& slot) { return slot.busy.load(); });
 }
 
 int SlotTable::BusyCount() const {
   return static_cast<int>(
       std::count_if(slots_.begin(), slots_.end(),
-                    [](const DeviceSlot& slot) { return slot.bBusy.load(); }));
+                    [](const DeviceSlot& slot) { return slot.busy.load(); }));
 }
 
 void SlotTable::AttachThread(int index, std::thread thread,
@@ -48,20 +48,20 @@ void SlotTable::AttachThread(int index, std::thread thread,
   }
   JoinThread(index);
   DeviceSlot& slot = slots_[static_cast<std::size_t>(index)];
-  slot.hThread = std::move(thread);
+  slot.thread = std::move(thread);
   slot.ended = std::move(ended);
 }
 
 void SlotTable::JoinThread(int index) {
   if (!InRange(index)) return;
   DeviceSlot& slot = slots_[static_cast<std::size_t>(index)];
-  if (slot.hThread.joinable()) slot.hThread.join();
+  if (slot.thread.joinable()) slot.thread.join();
   slot.ended.reset();
 }
 
 bool SlotTable::HasThread(int index) const {
   return InRange(index) &&
-         slots_[static_cast<std::size_t>(index)].hThread.joinable();
+         slots_[static_cast<std::size_t>(index)].thread.joinable();
 }
 
 bool SlotTable::WaitForEnd(const std::atomic<bool>& ended,
@@ -79,15 +79,15 @@ bool SlotTable::WaitForEnd(const std::atomic<bool>& ended,
 int SlotTable::WaitForWorkers(int max_waits, std::uint32_t wait_ms) {
   int left_running = 0;
   for (DeviceSlot& slot : slots_) {
-    if (!slot.hThread.joinable()) continue;
+    if (!slot.thread.joinable()) continue;
     bool ended = slot.ended == nullptr;
     for (int wait = 0; !ended && wait < max_waits; ++wait) {
       ended = WaitForEnd(*slot.ended, wait_ms);
     }
     if (ended) {
-      slot.hThread.join();
+      slot.thread.join();
     } else {
-      slot.hThread.detach();
+      slot.thread.detach();
       ++left_running;
     }
     slot.ended.reset();

@@ -53,10 +53,10 @@ class SlotTable {
 
  private:
   struct DeviceSlot {
-    std::thread hThread;
+    std::thread thread;
     std::shared_ptr<const std::atomic<bool>> ended;
-    std::atomic<std::int32_t> nRow{0};
-    std::atomic<bool> bBusy{false};
+    std::atomic<std::int32_t> row{0};
+    std::atomic<bool> busy{false};
   };
   // Waits up to wait_ms for the flag; true when it was set.
   static bool WaitForEnd(const std::atomic<bool>& ended, std::uint32_t wait_ms);

@@ -1,7 +1,6 @@
 // Steps 1 to 9 of UpdateThreadProc: from the start of the job to the
 // scanner locked for it, checked and permitted to take the image.
-#include "link/command_exchange.h"
-#include "link/control_pipe.h"
+#include "link/device_connection.h"
 #include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/command_routines.h"
@@ -23,31 +22,27 @@ inline constexpr std::uint32_t kLockKeyReadWaitMs = 2000;
 // Step 2 (USB): stop the still-image service.
 bool StopStillImageService(UpdateJobContext& c) {
   c.Trace("==>Device is usb mode");
-  c.Trace("==>WIAstop function start");
-  const bool stopped = c.wia().StopWIA();
-  c.Trace("==>WIAstop function finish");
-  if (!stopped) {
-    c.Trace("==>WIAstop fail return");
-    c.ExitText(texts::kTextStopWiaFailed);
+  const StepLines stop_service{"==>WIAstop function start",
+                               "==>WIAstop function finish",
+                               "==>WIAstop fail return"};
+  if (!c.Step(
+          stop_service, [&c] { return c.wia().StopWIA(); },
+          [&c] { c.ExitText(texts::kTextStopWiaFailed); })) {
     return false;
   }
   if (c.wia().IsWIARunning()) {
     c.Trace("==>WIA is running");
-    c.Trace("==>WIAstop function start");
+    c.Trace(stop_service.start);
     c.wia().StopWIA();
-    c.Trace("==>WIAstop function finish");
+    c.Trace(stop_service.finish);
   }
   return true;
 }
 
 // Step 3: the scanner can be reached at all.
 bool CheckReachable(UpdateJobContext& c) {
-  c.Trace("==>Open connect start");
-  if (!c.Open()) {
-    c.Trace("==>Open connect fail return");
-    c.job().WriteFinal(texts::kTextFailedAborted);
-    c.Close();
-    c.job().FreeSlot();
+  if (!c.OpenStep({.finish = false, .success = false},
+                  [&c] { c.ExitTextCloseOnly(texts::kTextFailedAborted); })) {
     return false;
   }
   c.Trace("==>Close connect start");
@@ -58,33 +53,21 @@ bool CheckReachable(UpdateJobContext& c) {
 // Step 4: status check, with the USB control pipe locked; the judgement
 // of the reply sets `asleep` for a sleeping network scanner.
 bool CheckStatus(UpdateJobContext& c) {
+  const auto connection_failed = c.ConnectionFailedExit();
   c.Trace("==>Check device status start");
-  c.Trace("==>Open connect start");
-  if (!c.Open()) {
-    c.Trace("==>Open connect fail return");
-    c.ExitClose(texts::kTextConnectionFailed);
-    return false;
-  }
-  c.Trace("==>Open connect success");
+  if (!c.OpenStep({.finish = false}, connection_failed)) return false;
   if (c.usb()) {
     c.Trace("==>Device is usb mode");
-    c.Trace("==>Control pipe lock start");
-    const bool locked = link::LockControlPipe(c.connection()) != 0;
-    c.Trace("==>Control pipe lock finish");
-    if (!locked) {
-      c.Trace("==>Control pipe lock fail return");
-      c.job().WriteFinal(texts::kTextBusyAborted);
-      c.Close();
-      c.job().FreeSlot();
+    if (!c.Step(
+            StepLinesOf("Control pipe lock"),
+            [&c] { return c.LockControlPipe(); },
+            [&c] { c.ExitTextCloseOnly(texts::kTextBusyAborted); })) {
       return false;
     }
   }
-  c.Trace("==>Send get device status cmd start");
-  const bool exchanged = c.ExchangeStatus();
-  c.Trace("==>Send get device status cmd finish");
-  if (!exchanged) {
-    c.Trace("==>Send get device status cmd fail return");
-    c.ExitClose(texts::kTextConnectionFailed);
+  if (!c.Step(
+          StepLinesOf("Send get device status cmd"),
+          [&c] { return c.ExchangeStatus(); }, connection_failed)) {
     return false;
   }
 
@@ -99,11 +82,7 @@ bool CheckStatus(UpdateJobContext& c) {
     if (error && status.wFWInfo != protocol::SCANNER_STATUS_READY) {
       c.job().WriteString(texts::kTextBusyAborted);
     }
-    c.job().WriteFinal(error ? texts::kTextDeviceError
-                             : texts::kTextBusyAborted);
-    link::UnlockControlPipe(c.connection());
-    c.Close();
-    c.job().FreeSlot();
+    c.ExitTextClose(error ? texts::kTextDeviceError : texts::kTextBusyAborted);
     return false;
   }
   if (status.bSleep == 1 && !c.usb()) {
@@ -113,9 +92,7 @@ bool CheckStatus(UpdateJobContext& c) {
       return true;
     }
     c.Trace("==>Wait device wake up not select return");
-    c.job().WriteFinal(texts::kTextDeviceError);
-    c.Close();
-    c.job().FreeSlot();
+    c.ExitTextCloseOnly(texts::kTextDeviceError);
     return false;
   }
   c.Trace("==>Device is ready");
@@ -125,37 +102,17 @@ bool CheckStatus(UpdateJobContext& c) {
 
 // Step 5: lock the scanner with a fresh key on a connection of its own.
 bool LockScanner(UpdateJobContext& c) {
+  const auto connection_failed = c.ConnectionFailedExit();
   c.Trace("==>Lock scanner start");
-  c.Trace("==>Open connect start");
-  const bool opened = c.Open();
-  c.Trace("==>Open connect finish");
-  if (!opened) {
-    c.Trace("==>Open connect fail return");
-    c.ExitClose(texts::kTextConnectionFailed);
-    return false;
-  }
-  c.Trace("==>Open connect success");
+  if (!c.OpenStep({}, connection_failed)) return false;
   c.lock_key = protocol::NewLockKey();
-  const protocol::CommandBlockBytes block =
-      protocol::BuildCommandBlock(protocol::kRsLockScanner);
-  protocol::StatusReply reply{};
-  c.Trace("==>Send RS_LOCK_SCANNER cmd start");
-  const bool exchanged =
-      link::ExchangeCommand(c.connection(), block.data(), reply.data()) != 0;
-  c.Trace("==>Send RS_LOCK_SCANNER cmd finish");
-  if (!exchanged) {
-    c.Trace("==>Send RS_LOCK_SCANNER cmd fail return");
-    c.ExitClose(texts::kTextConnectionFailed);
-    return false;
-  }
-  c.Trace("==>Send RS_LOCK_SCANNER data start");
-  const bool key_sent =
-      link::SendData(c.connection(), c.lock_key.data(), protocol::kLockKeySize,
-                     c.environment().trace_path, 0) != 0;
-  c.Trace("==>Send RS_LOCK_SCANNER data finish");
-  if (!key_sent) {
-    c.Trace("==>Send RS_LOCK_SCANNER data fail return");
-    c.ExitClose(texts::kTextConnectionFailed);
+  if (!c.Step(
+          StepLinesOf("Send RS_LOCK_SCANNER cmd"),
+          [&c] { return c.SendCommand(protocol::kRsLockScanner); },
+          connection_failed) ||
+      !c.Step(
+          StepLinesOf("Send RS_LOCK_SCANNER data"),
+          [&c] { return c.SendBytes(c.lock_key); }, connection_failed)) {
     return false;
   }
   // The key goes without a reply.  The scanner serves each connection on
@@ -181,24 +138,10 @@ bool WaitForWake(UpdateJobContext& c) {
   bool awake = false;
   while (!awake && !Clock::HasPassed(start, kWakeLimitMs)) {
     if (c.Stopped(&UpdateJobContext::ExitUnlock)) return false;
-    c.Trace("==>Open connect start");
     // A scanner that refuses or drops the connection is asked again after
     // the loop's pause, never at once.
-    if (!c.Open()) {
-      Clock::Sleep(kWakePollPauseMs);
-      continue;
-    }
-    c.Trace("==>Open connect finish");
-    c.Trace("==>Send get device status cmd start");
-    bool exchanged = c.ExchangeStatus();
-    c.Trace("==>Send get device status cmd finish");
-    c.Trace("==>Close connect start");
-    if (!c.Close()) {
-      c.Trace("==>Close connect fail");
-      exchanged = false;
-    }
-    c.Trace("==>Close connect finish");
-    if (!exchanged) {
+    if (!c.PollStatus("Send get device status cmd",
+                      CloseFailureLine::kWritten)) {
       Clock::Sleep(kWakePollPauseMs);
       continue;
     }

@@ -19,10 +19,9 @@ namespace refloq::update {
 using Rediscoverer = std::function<int(std::string_view wanted_id)>;
 
 struct UpdateEnvironment {
-  // The deciphered image (m_pFirmwareData, m_nFirmwareSize), and what keeps
-  // its bytes alive while a job may still read them (the image's shared
-  // pointer), so that a worker left running at close never reads freed
-  // memory.
+  // The deciphered image, and what keeps its bytes alive while a job may
+  // still read them (the image's shared pointer), so that a worker left
+  // running at close never reads freed memory.
   std::span<const std::uint8_t> firmware;
   std::shared_ptr<const void> firmware_owner;
   // The "Wait for Device to Wake Up" check box.

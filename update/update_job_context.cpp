@@ -8,6 +8,11 @@
 
 namespace refloq::update {
 
+StepLines StepLinesOf(std::string_view name) {
+  const std::string line = "==>" + std::string(name);
+  return {line + " start", line + " finish", line + " fail return"};
+}
+
 UpdateJobContext::UpdateJobContext(Job& job,
                                    const UpdateEnvironment& environment,
                                    WorkflowVariant variant)
@@ -23,6 +28,61 @@ CWIAControl& UpdateJobContext::wia() {
 void UpdateJobContext::Trace(std::string_view line) const {
   link::AppendTraceLine(line, environment_.trace_path, 0);
   if (environment_.steps) environment_.steps->Step(address(), job_.row(), line);
+}
+
+void UpdateJobContext::TracedClose() {
+  Trace("==>Close connect start");
+  Close();
+  Trace("==>Close connect finish");
+}
+
+bool UpdateJobContext::PollStatus(std::string_view exchange,
+                                  CloseFailureLine close_failure) {
+  Trace("==>Open connect start");
+  if (!Open()) return false;
+  Trace("==>Open connect finish");
+  const StepLines lines = StepLinesOf(exchange);
+  Trace(lines.start);
+  bool read = ExchangeStatus();
+  Trace(lines.finish);
+  Trace("==>Close connect start");
+  if (!Close()) {
+    if (close_failure == CloseFailureLine::kWritten) {
+      Trace("==>Close connect fail");
+    }
+    read = false;
+  }
+  Trace("==>Close connect finish");
+  return read;
+}
+
+bool UpdateJobContext::SendCommand(
+    const protocol::CommandDefinition& definition) {
+  const protocol::CommandBlockBytes block =
+      protocol::BuildCommandBlock(definition);
+  protocol::StatusReply reply{};
+  return link::ExchangeCommand(connection(), block.data(), reply.data()) != 0;
+}
+
+bool UpdateJobContext::SendCommandBlock(
+    const protocol::CommandBlockBytes& block) {
+  return link::SendCommandOnly(connection(), block.data()) != 0;
+}
+
+bool UpdateJobContext::SendBytes(std::span<const std::uint8_t> bytes) {
+  return link::SendData(connection(), bytes.data(),
+                        static_cast<std::uint32_t>(bytes.size()),
+                        environment_.trace_path, 0) != 0;
+}
+
+bool UpdateJobContext::ReceiveStatus() {
+  return link::ReceiveData(connection(), status_reply.data(),
+                           protocol::kStatusReplySize, environment_.trace_path,
+                           0) != 0;
+}
+
+bool UpdateJobContext::LockControlPipe() {
+  return link::LockControlPipe(connection()) != 0;
 }
 
 void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }
@@ -43,6 +103,16 @@ void UpdateJobContext::ExitClose(int text_id) {
 void UpdateJobContext::ExitTextClose(int text_id) {
   job_.WriteFinal(text_id);
   link::UnlockControlPipe(connection());
+  Close();
+  job_.FreeSlot();
+}
+
+std::function<void()> UpdateJobContext::ConnectionFailedExit() {
+  return [this] { ExitClose(texts::kTextConnectionFailed); };
+}
+
+void UpdateJobContext::ExitTextCloseOnly(int text_id) {
+  job_.WriteFinal(text_id);
   Close();
   job_.FreeSlot();
 }
@@ -68,18 +138,12 @@ void UpdateJobContext::ExitPipeRelease(int text_id) {
 
 bool UpdateJobContext::SendUnlock(std::string_view key_start,
                                   std::string_view key_finish) {
-  const protocol::CommandBlockBytes block =
-      protocol::BuildCommandBlock(protocol::kRefloqUnlockScanner);
-  protocol::StatusReply reply{};
   if (!key_start.empty()) Trace("==>Send REFLOQ_UNLOCK_SCANNER cmd start");
-  const bool sent =
-      link::ExchangeCommand(connection(), block.data(), reply.data()) != 0;
+  const bool sent = SendCommand(protocol::kRefloqUnlockScanner);
   if (!key_start.empty()) Trace("==>Send REFLOQ_UNLOCK_SCANNER cmd finish");
   if (!sent) return false;
   if (!key_start.empty()) Trace(key_start);
-  const bool key_sent =
-      link::SendData(connection(), lock_key.data(), protocol::kLockKeySize,
-                     environment_.trace_path, 0) != 0;
+  const bool key_sent = SendBytes(lock_key);
   if (!key_finish.empty()) Trace(key_finish);
   return key_sent;
 }
@@ -102,9 +166,7 @@ void UpdateJobContext::ExitFirmwareUnlock(std::string_view key_start,
     link::UnlockControlPipe(connection());
     Trace("==>Control pipe unlock finish");
   }
-  Trace("==>Close connect start");
-  Close();
-  Trace("==>Close connect finish");
+  TracedClose();
   Trace("==>Open connect start");
   const bool opened = Open();
   Trace("==>Open connect finish");

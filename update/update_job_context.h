@@ -1,12 +1,17 @@
 #pragma once
-// The job context of UpdateThreadProc and the failure exits that its two
-// halves share.  Lives on the worker thread for the whole job.
+// The job context of UpdateThreadProc: the step pattern (trace lines,
+// exchange, failure exit) and the failure exits that its two halves share.
+// Lives on the worker thread for the whole job.
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "link/device_connection.h"
 #include "protocol/command_block.h"
+#include "protocol/command_catalogue.h"
 #include "protocol/device_status.h"
 #include "protocol/lock_key.h"
 #include "update/job.h"
@@ -22,6 +27,29 @@ namespace refloq::update {
 // command (and its pause) and two trace lines of the progress loop are
 // left out.
 enum class WorkflowVariant { kUpdate, kPostRecovery };
+
+// The trace lines of one workflow step: before it, after it (none when
+// empty), and before its failure exit.
+struct StepLines {
+  std::string start;
+  std::string finish;
+  std::string failed;
+};
+// The usual lines of step `name`: "==><name> start", "==><name> finish"
+// and "==><name> fail return".
+StepLines StepLinesOf(std::string_view name);
+
+// Which optional lines opening the connection as a step writes:
+// "==>Open connect finish" after the attempt, "==>Open connect success"
+// after a success.
+struct OpenLines {
+  bool finish = true;
+  bool success = true;
+};
+
+// Whether a status poll whose connection fails to close says so
+// ("==>Close connect fail").
+enum class CloseFailureLine { kNone, kWritten };
 
 class UpdateJobContext : public JobConnection {
  public:
@@ -42,13 +70,65 @@ class UpdateJobContext : public JobConnection {
 
   void Trace(std::string_view line) const;
 
+  // One step with its trace lines: runs `operation` (true when done); when
+  // it fails, writes the failure line and ends the job through `exit`.
+  // Returns whether the job goes on.
+  template <typename Operation, typename Exit>
+  bool Step(const StepLines& lines, Operation&& operation, Exit&& exit) {
+    Trace(lines.start);
+    const bool done = operation();
+    if (!lines.finish.empty()) Trace(lines.finish);
+    if (done) return true;
+    Trace(lines.failed);
+    exit();
+    return false;
+  }
+  // Opens the job's connection as a step ("==>Open connect ...").
+  template <typename Exit>
+  bool OpenStep(OpenLines lines, Exit&& exit) {
+    StepLines open = StepLinesOf("Open connect");
+    if (!lines.finish) open.finish.clear();
+    const auto open_connection = [this] { return Open(); };
+    const bool opened = Step(open, open_connection, exit);
+    if (opened && lines.success) Trace("==>Open connect success");
+    return opened;
+  }
+  // Closes the connection between "==>Close connect start" and
+  // "==>Close connect finish".
+  void TracedClose();
+  // One status poll on a connection of its own, as the waiting loops make
+  // it: "==>Open connect start" (and no more lines when the connection
+  // cannot be opened), "==>Open connect finish", GET_DEVICE_STATUS between
+  // "==><exchange> start" and "==><exchange> finish", then the close
+  // between its lines.  True when the reply was read and the connection
+  // closed.
+  bool PollStatus(std::string_view exchange, CloseFailureLine close_failure);
+
+  // The exchanges of the steps on the open connection; true when done.
+  // A command block and its reply (which only has to arrive).
+  bool SendCommand(const protocol::CommandDefinition& definition);
+  // A command block alone.
+  bool SendCommandBlock(const protocol::CommandBlockBytes& block);
+  // A data phase.
+  bool SendBytes(std::span<const std::uint8_t> bytes);
+  // The status reply after a data phase, into the status reply.
+  bool ReceiveStatus();
+  // USB: locks the control pipe of the open device.
+  bool LockControlPipe();
+
   // The failure exits; each writes the final report `text_id` and ends the
   // job.
   void ExitText(int text_id);
   void ExitClose(int text_id);
   void ExitTextClose(int text_id);
+  // As ExitTextClose, but the control pipe is left alone (the job has not
+  // locked it, or its lock was refused).
+  void ExitTextCloseOnly(int text_id);
   void ExitPipeRelease(int text_id);
   void ExitUnlock(int text_id);
+  // For Step: the exit of a step that lost the connection (ExitClose with
+  // "Connection Failed, ...").
+  std::function<void()> ConnectionFailedExit();
   // The firmware unlock exit, with the two trace lines around the key.
   void ExitFirmwareUnlock(std::string_view key_start,
                           std::string_view key_finish);

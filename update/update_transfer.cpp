@@ -2,8 +2,6 @@
 // following of the update, the wait for the restart and the final text.
 #include <algorithm>
 
-#include "link/command_exchange.h"
-#include "link/control_pipe.h"
 #include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/command_routines.h"
@@ -32,12 +30,7 @@ inline constexpr int kMaxShownProgress = 99;
 // image; true when the scanner accepted the image.
 bool SendFirmware(UpdateJobContext& c) {
   c.Trace("==>Start update fw function");
-  c.Trace("==>Open connect start");
-  const bool opened = c.Open();
-  c.Trace("==>Open connect finish");
-  if (!opened) {
-    c.Trace("==>Open connect fail return");
-    c.ExitClose(texts::kTextConnectionFailed);
+  if (!c.OpenStep({.success = false}, c.ConnectionFailedExit())) {
     return false;
   }
   if (!c.post_recovery() && !protocol::CheckUsbInfoRecord()) {
@@ -53,35 +46,29 @@ bool SendFirmware(UpdateJobContext& c) {
     return false;
   }
   const std::span<const std::uint8_t> image = c.environment().firmware;
-  const auto length = static_cast<std::uint32_t>(image.size());
-  const protocol::CommandBlockBytes block = protocol::BuildCommandBlock(
-      protocol::kFirmwareTransferUpdate.WithLength(length));
-  c.Trace("==>Send cmd no data start");
-  const bool block_sent =
-      link::SendCommandOnly(c.connection(), block.data()) != 0;
-  c.Trace("==>Send cmd no data finish");
-  if (!block_sent) {
-    c.Trace("==>Send cmd no data fail return");
-    c.ExitTextClose(texts::kTextSendFwFailed);
+  const protocol::CommandBlockBytes block =
+      protocol::BuildCommandBlock(protocol::kFirmwareTransferUpdate.WithLength(
+          static_cast<std::uint32_t>(image.size())));
+  if (!c.Step(
+          StepLinesOf("Send cmd no data"),
+          [&] { return c.SendCommandBlock(block); },
+          [&c] { c.ExitTextClose(texts::kTextSendFwFailed); })) {
     return false;
   }
   c.Trace("==>Send cmd no data success");
   c.job().WriteString(texts::kTextSendingData);
 
-  c.Trace("==>Send fw data start");
-  const bool image_sent = link::SendData(c.connection(), image.data(), length,
-                                         c.environment().trace_path, 0) != 0;
-  c.Trace("==>Send fw data finish");
-  if (!image_sent) {
-    c.Trace("==>Send fw data fail return");
-    c.ExitFirmwareUnlock("==>Send uuis data start", "==>Send uuis data finish");
+  if (!c.Step(
+          StepLinesOf("Send fw data"), [&] { return c.SendBytes(image); },
+          [&c] {
+            c.ExitFirmwareUnlock("==>Send uuis data start",
+                                 "==>Send uuis data finish");
+          })) {
     return false;
   }
   c.Trace("==>Send fw data success");
   c.Trace("==>Get device status start");
-  const bool replied = link::ReceiveData(c.connection(), c.status_reply.data(),
-                                         protocol::kStatusReplySize,
-                                         c.environment().trace_path, 0) != 0;
+  const bool replied = c.ReceiveStatus();
   c.Trace("==>Get device status finish");
   c.job().WriteString(texts::kTextStartingUpdate);
   if (!replied || c.Status().dwLastErr != 0) {
@@ -90,9 +77,7 @@ bool SendFirmware(UpdateJobContext& c) {
     return false;
   }
   c.Trace("==>Release fw data buffer");
-  c.Trace("==>Close connect start");
-  c.Close();
-  c.Trace("==>Close connect finish");
+  c.TracedClose();
   c.Trace("==>Send fw data finish, check update percentage start");
   return true;
 }
@@ -151,9 +136,7 @@ bool FollowProgress(UpdateJobContext& c) {
       c.Trace("==>Control pipe unlock start");
       c.ReleaseControlPipe();
       c.Trace("==>Control pipe unlock finish");
-      c.Trace("==>Close connect start");
-      c.Close();
-      c.Trace("==>Close connect finish");
+      c.TracedClose();
       return true;
     }
     // Any other state: asked again after the pause.
@@ -184,21 +167,9 @@ bool WaitForRestart(UpdateJobContext& c) {
   const std::uint32_t start = Clock::TickCount();
   c.Trace("==>Get device status loop start");
   while (!Clock::HasPassed(start, kRestartLimitMs)) {
-    c.Trace("==>Open connect start");
     // A scanner still restarting refuses or drops the connection: it is
     // asked again after the loop's pause, never at once.
-    if (!c.Open()) {
-      Clock::Sleep(kNotReadyPauseMs);
-      continue;
-    }
-    c.Trace("==>Open connect finish");
-    c.Trace("==>Send get status cmd start");
-    bool exchanged = c.ExchangeStatus();
-    c.Trace("==>Send get status cmd finish");
-    c.Trace("==>Close connect start");
-    if (!c.Close()) exchanged = false;
-    c.Trace("==>Close connect finish");
-    if (!exchanged) {
+    if (!c.PollStatus("Send get status cmd", CloseFailureLine::kNone)) {
       Clock::Sleep(kNotReadyPauseMs);
       continue;
     }
@@ -236,15 +207,12 @@ void RunTransferAndFinish(UpdateJobContext& c) {
   if (!WaitForRestart(c)) return;
 
   c.Trace("==>Get device status loop finish");
-  if (c.usb()) {
-    c.Trace("==>WIAStart start");
-    const bool started = c.wia().StartWIA();
-    c.Trace("==>WIAStart finish");
-    if (!started) {
-      c.Trace("==>WIAStart start fail return");
-      c.ExitText(texts::kTextStartWiaFailed);
-      return;
-    }
+  const StepLines start_service{"==>WIAStart start", "==>WIAStart finish",
+                                "==>WIAStart start fail return"};
+  if (c.usb() && !c.Step(
+                     start_service, [&c] { return c.wia().StartWIA(); },
+                     [&c] { c.ExitText(texts::kTextStartWiaFailed); })) {
+    return;
   }
   c.job().Finish(texts::kTextSuccess);
   c.Trace("==>Update fw success");

@@ -1,6 +1,5 @@
 #include "update/update_workflow.h"
 
-#include <memory>
 #include <utility>
 
 #include "update/update_job_context.h"
@@ -18,9 +17,7 @@ void RunPostRecoveryUpdate(Job& job, const UpdateEnvironment& environment) {
 }
 
 JobWorker MakeUpdateWorker(UpdateEnvironment environment) {
-  auto shared =
-      std::make_shared<const UpdateEnvironment>(std::move(environment));
-  return [shared](Job& job) { UpdateThreadProc(job, *shared); };
+  return MakeEnvironmentWorker(UpdateThreadProc, std::move(environment));
 }
 
 }  // namespace refloq::update

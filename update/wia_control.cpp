@@ -44,13 +44,12 @@ void PauseForHint(std::uint32_t hint, std::uint32_t start,
 
 CWIAControl::CWIAControl() : CWIAControl(platform::CurrentServiceControl()) {}
 
-CWIAControl::CWIAControl(platform::ServiceControl& layer) : m_layer(layer) {}
+CWIAControl::CWIAControl(platform::ServiceControl& layer) : layer_(layer) {}
 
 CWIAControl::~CWIAControl() { CloseHandles(); }
 
 bool CWIAControl::HandlesOpen() const {
-  return m_hSCManager != ServiceHandle::kNull &&
-         m_hService != ServiceHandle::kNull;
+  return manager_ != ServiceHandle::kNull && service_ != ServiceHandle::kNull;
 }
 
 bool CWIAControl::OpenHandles(std::uint32_t manager_access,
@@ -58,11 +57,10 @@ bool CWIAControl::OpenHandles(std::uint32_t manager_access,
                               std::uint32_t service_access) {
   if (HandlesOpen()) return true;
   CloseHandles();
-  m_hSCManager = m_layer.OpenManager(manager_access).handle;
-  if (m_hSCManager == ServiceHandle::kNull) return false;
-  m_hService =
-      m_layer.OpenNamedService(m_hSCManager, name, service_access).handle;
-  if (m_hService == ServiceHandle::kNull) {
+  manager_ = layer_.OpenManager(manager_access).handle;
+  if (manager_ == ServiceHandle::kNull) return false;
+  service_ = layer_.OpenNamedService(manager_, name, service_access).handle;
+  if (service_ == ServiceHandle::kNull) {
     CloseHandles();
     return false;
   }
@@ -70,15 +68,15 @@ bool CWIAControl::OpenHandles(std::uint32_t manager_access,
 }
 
 void CWIAControl::CloseHandles() {
-  for (ServiceHandle* handle : {&m_hService, &m_hSCManager}) {
-    if (*handle != ServiceHandle::kNull) m_layer.Close(*handle);
+  for (ServiceHandle* handle : {&service_, &manager_}) {
+    if (*handle != ServiceHandle::kNull) layer_.Close(*handle);
     *handle = ServiceHandle::kNull;
   }
 }
 
 bool CWIAControl::ReadStatus() {
-  m_ssStatus = {};
-  return m_layer.QueryStatus(m_hService, m_ssStatus) == ServiceError::kNone;
+  status_ = {};
+  return layer_.QueryStatus(service_, status_) == ServiceError::kNone;
 }
 
 bool CWIAControl::OpenAndReadStatus(std::uint32_t manager_access,
@@ -97,23 +95,23 @@ bool CWIAControl::QueryStatus(platform::ServiceStatus* status) {
                          kWideServiceAccess)) {
     return false;
   }
-  *status = m_ssStatus;
+  *status = status_;
   return true;
 }
 
 bool CWIAControl::IsWIARunning() {
   return OpenAndReadStatus(platform::kGenericExecute, kServiceNameUpper,
                            kNarrowServiceAccess) &&
-         m_ssStatus.dwCurrentState == platform::kServiceRunning;
+         status_.dwCurrentState == platform::kServiceRunning;
 }
 
 bool CWIAControl::SetStartType(std::uint32_t start_type) {
   if (!HandlesOpen()) {
-    QueryStatus(&m_ssStatus);
+    QueryStatus(&status_);
     if (!HandlesOpen()) return false;
   }
   const platform::ServiceStartTypeResult config =
-      m_layer.QueryStartType(m_hService);
+      layer_.QueryStartType(service_);
   if (config.error != ServiceError::kNone) {
     std::printf("QueryServiceConfig failed (%d)\n",
                 static_cast<int>(config.error));
@@ -121,26 +119,26 @@ bool CWIAControl::SetStartType(std::uint32_t start_type) {
     return false;
   }
   if (config.start_type == start_type) return true;
-  return m_layer.ChangeStartType(m_hService, start_type) == ServiceError::kNone;
+  return layer_.ChangeStartType(service_, start_type) == ServiceError::kNone;
 }
 
 bool CWIAControl::StopWIA() {
-  bool stopped = QueryStatus(&m_ssStatus);
+  bool stopped = QueryStatus(&status_);
   const std::uint32_t start = Clock::TickCount();
   // Only a running service is asked to stop; one that is stopped or on its
   // way somewhere is left alone (the job asks again if it then runs).
-  if (stopped && m_ssStatus.dwCurrentState == platform::kServiceRunning) {
+  if (stopped && status_.dwCurrentState == platform::kServiceRunning) {
     for (;;) {
       // The control is sent on every round; a service already stopping
       // refuses it, which changes nothing.
-      m_layer.ControlStop(m_hService, m_ssStatus);
+      layer_.ControlStop(service_, status_);
       ReadStatus();
-      if (m_ssStatus.dwCurrentState == platform::kServiceStopped) break;
+      if (status_.dwCurrentState == platform::kServiceStopped) break;
       if (ElapsedSince(start) >= kServiceStopLimitMs) {
         stopped = false;
         break;
       }
-      PauseForHint(m_ssStatus.dwWaitHint, start, kServiceStopLimitMs);
+      PauseForHint(status_.dwWaitHint, start, kServiceStopLimitMs);
     }
   }
   // Disabled in every case, so that nothing starts it while the job runs.
@@ -151,14 +149,14 @@ bool CWIAControl::StopWIA() {
 bool CWIAControl::StartWIA() {
   if (!SetStartType(platform::kServiceAutoStart)) return false;
   // A status that cannot be read is no proof of a running service.
-  if (!QueryStatus(&m_ssStatus)) return false;
+  if (!QueryStatus(&status_)) return false;
   const std::uint32_t start = Clock::TickCount();
   bool start_sent = false;
-  while (m_ssStatus.dwCurrentState != platform::kServiceRunning) {
-    if (m_ssStatus.dwCurrentState == platform::kServiceStopped) {
+  while (status_.dwCurrentState != platform::kServiceRunning) {
+    if (status_.dwCurrentState == platform::kServiceStopped) {
       // Stopped again after its start: the service failed to start.
       if (start_sent) return false;
-      const ServiceError error = m_layer.Start(m_hService);
+      const ServiceError error = layer_.Start(service_);
       // Already running: someone else started it in the meantime.
       if (error != ServiceError::kNone &&
           error != ServiceError::kServiceAlreadyRunning) {
@@ -168,7 +166,7 @@ bool CWIAControl::StartWIA() {
     } else {
       // Pending (starting, or still stopping before it can be started).
       if (ElapsedSince(start) >= kServiceStartLimitMs) return false;
-      PauseForHint(m_ssStatus.dwWaitHint, start, kServiceStartLimitMs);
+      PauseForHint(status_.dwWaitHint, start, kServiceStartLimitMs);
     }
     if (!ReadStatus()) return false;
   }

@@ -52,7 +52,7 @@ class CWIAControl {
   bool StartWIA();
 
   // The last status read.
-  const platform::ServiceStatus& LastStatus() const { return m_ssStatus; }
+  const platform::ServiceStatus& LastStatus() const { return status_; }
 
  private:
   bool OpenHandles(std::uint32_t manager_access, std::string_view name,
@@ -66,10 +66,10 @@ class CWIAControl {
   bool OpenAndReadStatus(std::uint32_t manager_access, std::string_view name,
                          std::uint32_t service_access);
 
-  platform::ServiceControl& m_layer;
-  platform::ServiceHandle m_hSCManager = platform::ServiceHandle::kNull;
-  platform::ServiceHandle m_hService = platform::ServiceHandle::kNull;
-  platform::ServiceStatus m_ssStatus{};
+  platform::ServiceControl& layer_;
+  platform::ServiceHandle manager_ = platform::ServiceHandle::kNull;
+  platform::ServiceHandle service_ = platform::ServiceHandle::kNull;
+  platform::ServiceStatus status_{};
 };
 
 // A job's controller, made on its first use: on `layer`, or on the
