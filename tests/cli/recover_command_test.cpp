@@ -45,7 +45,7 @@ class RecoveryCommands : public ::testing::Test {
     return scanner_.engine().State().images;
   }
   testing::CliResult Run(const std::vector<std::string>& args) {
-    return testing::RunCli(args, "", testing::StartupWithServices(services_));
+    return testing::RunCli(args);
   }
 
   sim::testing::SimulatedScanner scanner_;
@@ -53,6 +53,7 @@ class RecoveryCommands : public ::testing::Test {
   std::optional<platform::ScopedBinaryResource> resource_;
   std::optional<sim::RecoveryTimeline> recovery_;
   update::testing::ScriptedServiceControl services_{{}};
+  const platform::ScopedServiceControl service_override_{services_};
 };
 
 TEST_F(RecoveryCommands, RecoverWritesTheBuiltInImageAndSaysToReboot) {

@@ -246,7 +246,8 @@ TEST(UpdateCommand, TheUsbScannerIsUpdatedOrLeftBehind) {
       [](sim::ScannerState& s) { s.downgrade_permission = 1; });
   PackageFile package;
   update::testing::ScriptedServiceControl services({});
-  const Startup startup = testing::StartupWithServices(services);
+  const platform::ScopedServiceControl use_services(services);
+  const Startup startup = testing::TestStartup();
   {
     sim::UpdateTimeline timeline(scanner.engine(), {});
     const auto result =
@@ -283,8 +284,9 @@ TEST(UpdateCommand, TheStillImageServiceRunsAgainAfterAFailedUsbJob) {
   sim::UpdateTimeline timeline(scanner.engine(), refuses);
   PackageFile package;
   update::testing::ScriptedServiceControl services({});
+  const platform::ScopedServiceControl use_services(services);
   const auto result = RunCli({"update", "--package", package.path(), "USB"}, "",
-                             testing::StartupWithServices(services));
+                             testing::TestStartup());
   EXPECT_EQ(result.code, kExitFailed);
   EXPECT_EQ(TextsOf(result.out, "USB").back(),
             "Send FW Failed, FW Update Aborted.");

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -466,7 +467,7 @@ int main(int argc, char** argv) {
     }
 
     platform::StartSockets();
-    link::SetScannerTcpPort(scenario.port);
+    const link::ScopedScannerTcpPort scanner_port(scenario.port);
     FinalReports reports(scanners);
     update::JobBoard board(reports, reports);
     SoakWindow soak_window;
@@ -477,7 +478,8 @@ int main(int argc, char** argv) {
     // ProbeMatches of the model that the rediscoveries read whole, from the
     // step trace (the malformed ones never get that far).
     std::atomic<int> matches_read{0};
-    link::SetTraceObserver([&](std::string_view traced) {
+    std::optional<link::ScopedTraceObserver> observer;
+    observer.emplace([&](std::string_view traced) {
       if (traced == "==>Search UUID is") ++matches_read;
     });
     environment.rediscover = [&](std::string_view wanted_id) {
@@ -510,7 +512,7 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     board.slots().WaitForWorkers(100, 1000);
-    link::SetTraceObserver({});
+    observer.reset();  // every job has ended
     const long peak = tools::StatusKb("VmHWM");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)

@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -299,7 +300,8 @@ RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
                     std::map<std::string, int>& finals, long& peak_kb) {
   RoundResult result;
   ImagePhases phases;
-  link::SetTraceObserver([&](std::string_view text) { phases.OnLine(text); });
+  std::optional<link::ScopedTraceObserver> observer;
+  observer.emplace([&](std::string_view text) { phases.OnLine(text); });
   FinalTexts texts(scanners);
   DoneSignal done;
   update::JobBoard board(texts, done);
@@ -318,7 +320,7 @@ RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
   result.all_seconds =
       std::chrono::duration<double>(SteadyClock::now() - start).count();
   if (peak_reset) peak_kb = std::max(peak_kb, tools::StatusKb("VmHWM"));
-  link::SetTraceObserver({});
+  observer.reset();  // every job has ended
   result.busy_seconds = phases.BusySeconds();
   result.mean_seconds = phases.MeanSeconds();
   int successes = 0;
@@ -440,7 +442,7 @@ int main(int argc, char** argv) {
   const std::string image_sha = sim::Sha256Hex(image);
   platform::StartSockets();
   platform::Clock::SetScale(scale);
-  link::SetScannerTcpPort(port);
+  const link::ScopedScannerTcpPort scanner_port(port);
 
   std::printf(
       "scanners: %d on 127.0.0.2 ... ports %u (jobs) and %u (plain), time "
