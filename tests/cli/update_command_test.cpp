@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "../sim/simulated_scanner.h"
 #include "app/language.h"
 #include "cli/exit_code.h"
-#include "cli_fleet.h"
-#include "cli_runner.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/sim/support/simulated_scanner.h"
+#include "tests/update/support/scripted_service_control.h"
 #include "texts/string_ids.h"
 
 namespace refloq::cli {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "discovery/probe_template.h"
-#include "fake_window.h"
 #include "link/trace.h"
 #include "platform/resources.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_status.h"
-#include "sim_fleet.h"
-#include "time_scale.h"
+#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/sim_fleet.h"
+#include "tests/discovery/support/time_scale.h"
 
 namespace refloq::discovery {
 namespace {

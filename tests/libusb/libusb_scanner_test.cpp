@@ -23,10 +23,10 @@
 #include "sim/recovery_timeline.h"
 #include "sim/update_timeline.h"
 #include "sim/usb_front_end.h"
-#include "tests/cli/cli_runner.h"
-#include "tests/cli/package_file.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/cli/support/package_file.h"
 #include "tests/libusb/emulated_usb_bus.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/update/support/scripted_service_control.h"
 
 namespace refloq::libusb_testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "link/command_exchange.h"
 #include "link/trace.h"
 #include "tests/link/link_fixture.h"
-#include "tests/link/scripted_usb_device.h"
+#include "tests/link/support/scripted_usb_device.h"
 
 namespace refloq::link::testing {
 namespace {

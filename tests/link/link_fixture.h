@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/socket.h"
-#include "tests/link/tcp_test_peer.h"
+#include "tests/link/support/tcp_test_peer.h"
 
 namespace refloq::link::testing {
 

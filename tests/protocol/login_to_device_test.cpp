@@ -16,7 +16,7 @@
 #include "protocol/command_catalogue.h"
 #include "protocol/login_answer.h"
 #include "protocol/login_commands.h"
-#include "tests/sim/simulated_scanner.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::protocol {
 namespace {

@@ -18,7 +18,7 @@
 #include "protocol/command_routines.h"
 #include "sim/fleet.h"
 #include "sim/scenario.h"
-#include "tests/sim/simulated_scanner.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::sim {
 namespace {

@@ -18,8 +18,8 @@
 #include "platform/still_image_driver.h"
 #include "sim/device_engine.h"
 #include "sim/usb_front_end.h"
-#include "tests/cli/cli_fleet.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/update/support/scripted_service_control.h"
 #include "tests/window/recording_view.h"
 
 namespace refloq::window::testing {

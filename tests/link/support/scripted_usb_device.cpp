@@ -1,4 +1,4 @@
-#include "tests/link/scripted_usb_device.h"
+#include "tests/link/support/scripted_usb_device.h"
 
 #include <algorithm>
 #include <cstring>

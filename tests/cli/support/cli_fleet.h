@@ -12,7 +12,7 @@
 #include "link/device_connection.h"
 #include "platform/clock.h"
 #include "sim/fleet.h"
-#include "tests/cli/package_file.h"
+#include "tests/cli/support/package_file.h"
 
 namespace refloq::cli::testing {
 
