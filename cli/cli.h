@@ -14,8 +14,7 @@ namespace refloq::cli {
 
 // What main() (or a test) sets up before the command line is read.
 struct Startup {
-  // The window's services; tests give a scripted still-image service
-  // layer.
+  // The window's services.
   window::WindowServices services;
   // Ctrl-C and termination requests; null: none arrive.
   Interrupts* interrupts = nullptr;

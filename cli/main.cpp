@@ -17,12 +17,13 @@ int main(int argc, char** argv) {
   refloq::platform::Clock::SetScaleFromEnvironment();
   // The engine's console texts (the link's USB messages, the login's
   // diagnostics) go to standard error, one per line: standard output
-  // carries results only.
-  refloq::platform::SetConsoleCapture([](std::string_view text) {
-    std::cerr << text;
-    if (!text.empty() && text.back() != '\n') std::cerr << '\n';
-    std::cerr.flush();
-  });
+  // carries results only.  Installed for the rest of the process.
+  static const refloq::platform::ScopedConsoleCapture to_standard_error(
+      [](std::string_view text) {
+        std::cerr << text;
+        if (!text.empty() && text.back() != '\n') std::cerr << '\n';
+        std::cerr.flush();
+      });
 
   // A second Ctrl-C (or the first while nothing can stop gently) ends the
   // process at once.

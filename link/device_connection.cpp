@@ -44,8 +44,11 @@ std::uint16_t ScannerTcpPort() {
   return port != 0 ? port : kScannerTcpPort;
 }
 
-void SetScannerTcpPort(std::uint16_t port) {
-  g_tcp_port.store(port, std::memory_order_relaxed);
+ScopedScannerTcpPort::ScopedScannerTcpPort(std::uint16_t port)
+    : previous_(g_tcp_port.exchange(port, std::memory_order_relaxed)) {}
+
+ScopedScannerTcpPort::~ScopedScannerTcpPort() {
+  g_tcp_port.store(previous_, std::memory_order_relaxed);
 }
 
 void InitConnection(DeviceConnection& connection) {

@@ -49,11 +49,26 @@ int CloseConnection(DeviceConnection& connection);
 void CloseAfterPeerEnds(DeviceConnection& connection, std::uint32_t timeout_ms);
 void CleanupSockets(DeviceConnection& connection);
 
-// The TCP port OpenTcpConnection connects to: kScannerTcpPort unless a test
-// peer or a simulator on another port has set its own (0 restores the
-// default).  Thread-safe.
+// The TCP port OpenTcpConnection connects to: kScannerTcpPort unless a
+// ScopedScannerTcpPort points the link at a test peer or a simulator on
+// another port.
 std::uint16_t ScannerTcpPort();
-void SetScannerTcpPort(std::uint16_t port);
+
+// Replaces the port for its own life (0: the default) and restores the one
+// before it when it ends.
+// Install it before the threads that use the port start and let it end after
+// they have ended; overrides nest and end in the reverse order of their
+// installation.  Reading the port is thread-safe.
+class ScopedScannerTcpPort {
+ public:
+  explicit ScopedScannerTcpPort(std::uint16_t port);
+  ~ScopedScannerTcpPort();
+  ScopedScannerTcpPort(const ScopedScannerTcpPort&) = delete;
+  ScopedScannerTcpPort& operator=(const ScopedScannerTcpPort&) = delete;
+
+ private:
+  std::uint16_t previous_;
+};
 
 // Parses an address text of exactly four decimal parts 0 to 255 into the
 // four bytes in wire order; false for any other text.

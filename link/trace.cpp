@@ -36,9 +36,14 @@ std::FILE* OpenForAppend(std::string_view path) {
 
 }  // namespace
 
-void SetTraceObserver(TraceObserver observer) {
+ScopedTraceObserver::ScopedTraceObserver(TraceObserver observer) {
   const std::lock_guard<std::mutex> lock(ObserverMutex());
-  Observer() = std::move(observer);
+  previous_ = std::exchange(Observer(), std::move(observer));
+}
+
+ScopedTraceObserver::~ScopedTraceObserver() {
+  const std::lock_guard<std::mutex> lock(ObserverMutex());
+  Observer() = std::move(previous_);
 }
 
 void AppendTraceLine(std::string_view line, std::string_view path,

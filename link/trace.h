@@ -2,7 +2,8 @@
 // The step trace: lines beginning with "==>" that the link and the
 // workflows write.  With a non-zero switch a line is appended to the file at
 // `path` as UTF-16LE with CR LF; every caller in the program passes 0.  A
-// process-wide observer (tests) sees every line whatever the switch.
+// process-wide observer (tests, the benches) sees every line whatever the
+// switch.
 #include <functional>
 #include <string_view>
 
@@ -11,9 +12,23 @@ namespace refloq::link {
 void AppendTraceLine(std::string_view line, std::string_view path,
                      int trace_switch);
 
+// The observer may be called from several threads at once.
 using TraceObserver = std::function<void(std::string_view line)>;
-// Sets the observer (empty to remove).  Thread-safe; the observer may be
-// called from several threads at once.
-void SetTraceObserver(TraceObserver observer);
+
+// Installs `observer` for its own life and restores the observer before it
+// when it ends.
+// Install it before the threads that use the observer start and let it end
+// after they have ended; overrides nest and end in the reverse order of their
+// installation.  Reading the observer is thread-safe.
+class ScopedTraceObserver {
+ public:
+  explicit ScopedTraceObserver(TraceObserver observer);
+  ~ScopedTraceObserver();
+  ScopedTraceObserver(const ScopedTraceObserver&) = delete;
+  ScopedTraceObserver& operator=(const ScopedTraceObserver&) = delete;
+
+ private:
+  TraceObserver previous_;
+};
 
 }  // namespace refloq::link

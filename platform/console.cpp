@@ -20,9 +20,14 @@ ConsoleCapture& Capture() {
 
 }  // namespace
 
-void SetConsoleCapture(ConsoleCapture capture) {
+ScopedConsoleCapture::ScopedConsoleCapture(ConsoleCapture capture) {
   const std::lock_guard<std::mutex> lock(CaptureMutex());
-  Capture() = std::move(capture);
+  previous_ = std::exchange(Capture(), std::move(capture));
+}
+
+ScopedConsoleCapture::~ScopedConsoleCapture() {
+  const std::lock_guard<std::mutex> lock(CaptureMutex());
+  Capture() = std::move(previous_);
 }
 
 void WriteConsoleText(std::string_view text) {

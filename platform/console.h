@@ -10,9 +10,25 @@ namespace refloq::platform {
 
 void WriteConsoleText(std::string_view text);
 
-// Tests: while a capture is set, texts go to it instead of standard output.
-// Thread-safe; an empty function removes the capture.
+// While a capture is installed, texts go to it instead of standard output
+// (the programs' own routing, tests).  The capture may be called from
+// several threads at once.
 using ConsoleCapture = std::function<void(std::string_view text)>;
-void SetConsoleCapture(ConsoleCapture capture);
+
+// Installs `capture` for its own life and restores the capture before it
+// when it ends.
+// Install it before the threads that use the capture start and let it end after
+// they have ended; overrides nest and end in the reverse order of their
+// installation.  Reading the capture is thread-safe.
+class ScopedConsoleCapture {
+ public:
+  explicit ScopedConsoleCapture(ConsoleCapture capture);
+  ~ScopedConsoleCapture();
+  ScopedConsoleCapture(const ScopedConsoleCapture&) = delete;
+  ScopedConsoleCapture& operator=(const ScopedConsoleCapture&) = delete;
+
+ private:
+  ConsoleCapture previous_;
+};
 
 }  // namespace refloq::platform

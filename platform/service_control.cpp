@@ -14,8 +14,11 @@ ServiceControl& CurrentServiceControl() {
   return layer != nullptr ? *layer : SystemServiceControl();
 }
 
-void SetServiceControl(ServiceControl* layer) {
-  g_layer.store(layer, std::memory_order_release);
+ScopedServiceControl::ScopedServiceControl(ServiceControl& layer)
+    : previous_(g_layer.exchange(&layer, std::memory_order_acq_rel)) {}
+
+ScopedServiceControl::~ScopedServiceControl() {
+  g_layer.store(previous_, std::memory_order_release);
 }
 
 }  // namespace refloq::platform

@@ -10,7 +10,8 @@
 // has no still-image service and nothing claims the scanner there, so it
 // keeps one service, "stisvc", with its state and start type in memory,
 // process-wide); the scripted manager of the tests.  The process uses one
-// layer at a time (SetServiceControl).
+// layer at a time: the target's own unless a ScopedServiceControl replaces
+// it.
 #include <cstdint>
 #include <string_view>
 
@@ -117,12 +118,25 @@ class ServiceControl {
   virtual void Close(ServiceHandle handle) = 0;
 };
 
-// The layer in effect for this process (never null): the one set last, or
-// the target's own (advapi32 on Windows, the stand-in on Linux).
+// The layer in effect for this process (never null): the one installed
+// last, or the target's own (advapi32 on Windows, the stand-in on Linux).
 ServiceControl& CurrentServiceControl();
-// Replaces the layer (tests); null restores the target's own.  The caller
-// keeps ownership and keeps the layer alive while it is set.
-void SetServiceControl(ServiceControl* layer);
+
+// Replaces the process's layer (tests) for its own life and restores the
+// one before it when it ends.  The layer must outlive it.
+// Install it before the threads that use the layer start and let it end after
+// they have ended; overrides nest and end in the reverse order of their
+// installation.  Reading the layer is thread-safe.
+class ScopedServiceControl {
+ public:
+  explicit ScopedServiceControl(ServiceControl& layer);
+  ~ScopedServiceControl();
+  ScopedServiceControl(const ScopedServiceControl&) = delete;
+  ScopedServiceControl& operator=(const ScopedServiceControl&) = delete;
+
+ private:
+  ServiceControl* previous_;
+};
 // The target's own layer, whatever is set.
 ServiceControl& SystemServiceControl();
 

@@ -62,9 +62,22 @@ std::int64_t Send(SocketHandle socket, const std::uint8_t* data,
 std::int64_t Receive(SocketHandle socket, std::uint8_t* buffer,
                      std::size_t length);
 
-// Test hook: caps the bytes of every Send and Receive call (0: no cap), so a
-// test can make a block leave or a reply arrive in pieces.
-void SetTransferLimitForTesting(std::size_t bytes);
+// Test hook: caps the bytes of every Send and Receive call for its own life
+// (0: no cap), so a test can make a block leave or a reply arrive in pieces;
+// the cap before it comes back when it ends.
+// Install it before the threads that use the cap start and let it end after
+// they have ended; overrides nest and end in the reverse order of their
+// installation.  Reading the cap is thread-safe.
+class ScopedTransferLimit {
+ public:
+  explicit ScopedTransferLimit(std::size_t bytes);
+  ~ScopedTransferLimit();
+  ScopedTransferLimit(const ScopedTransferLimit&) = delete;
+  ScopedTransferLimit& operator=(const ScopedTransferLimit&) = delete;
+
+ private:
+  std::size_t previous_;
+};
 
 // Waits at most timeout_ms until the socket has data to read (or the peer
 // closed, or a listener has a connection); false on time-out or error.

@@ -41,8 +41,11 @@ SocketHandle ListenTcp(const Ipv4Address& address, std::uint16_t port,
   return listener;
 }
 
-void SetTransferLimitForTesting(std::size_t bytes) {
-  g_transfer_limit.store(bytes, std::memory_order_relaxed);
+ScopedTransferLimit::ScopedTransferLimit(std::size_t bytes)
+    : previous_(g_transfer_limit.exchange(bytes, std::memory_order_relaxed)) {}
+
+ScopedTransferLimit::~ScopedTransferLimit() {
+  g_transfer_limit.store(previous_, std::memory_order_relaxed);
 }
 
 namespace internal {

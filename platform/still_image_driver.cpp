@@ -20,8 +20,11 @@ StillImageDriver& CurrentStillImageDriver() {
   return driver ? *driver : internal::DefaultStillImageDriver();
 }
 
-void SetStillImageDriver(StillImageDriver* driver) {
-  g_driver.store(driver, std::memory_order_release);
+ScopedStillImageDriver::ScopedStillImageDriver(StillImageDriver& driver)
+    : previous_(g_driver.exchange(&driver, std::memory_order_acq_rel)) {}
+
+ScopedStillImageDriver::~ScopedStillImageDriver() {
+  g_driver.store(previous_, std::memory_order_release);
 }
 
 UsbIdentity ScannerUsbIdentity() {

@@ -5,8 +5,8 @@
 //
 // Implementations: win32/ (the usbscan driver), posix/ (libusb), and the
 // in-process devices of the tests and the simulator.  The process uses one
-// driver at a time (SetStillImageDriver); until one is set it is the
-// target's own.
+// driver at a time: the target's own unless a ScopedStillImageDriver
+// replaces it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,8 +111,21 @@ void SetScannerUsbIdentity(UsbIdentity identity);
 
 // The driver in effect for this process (never null).
 StillImageDriver& CurrentStillImageDriver();
-// Replaces the driver (tests, the simulator); null restores the default.
-// The caller keeps ownership and keeps the driver alive while it is set.
-void SetStillImageDriver(StillImageDriver* driver);
+
+// Replaces the process's driver (tests, the simulator) for its own life and
+// restores the one before it when it ends.  The driver must outlive it.
+// Install it before the threads that use the driver start and let it end after
+// they have ended; overrides nest and end in the reverse order of their
+// installation.  Reading the driver is thread-safe.
+class ScopedStillImageDriver {
+ public:
+  explicit ScopedStillImageDriver(StillImageDriver& driver);
+  ~ScopedStillImageDriver();
+  ScopedStillImageDriver(const ScopedStillImageDriver&) = delete;
+  ScopedStillImageDriver& operator=(const ScopedStillImageDriver&) = delete;
+
+ private:
+  StillImageDriver* previous_;
+};
 
 }  // namespace refloq::platform

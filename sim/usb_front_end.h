@@ -1,6 +1,6 @@
 #pragma once
 // The in-process USB front end: a still-image driver whose devices are
-// simulated scanners.  Tests install it with platform::SetStillImageDriver;
+// simulated scanners.  Tests install it with platform::ScopedStillImageDriver;
 // each Open() starts a session of the scanner attached at that index.
 #include <map>
 #include <memory>

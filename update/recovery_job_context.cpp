@@ -12,9 +12,7 @@ RecoveryJobContext::RecoveryJobContext(Job& job,
                                        const UpdateEnvironment& environment)
     : JobConnection(job), job_(job), environment_(environment) {}
 
-CWIAControl& RecoveryJobContext::wia() {
-  return JobWia(wia_, environment_.service_control);
-}
+CWIAControl& RecoveryJobContext::wia() { return JobWia(wia_); }
 
 void RecoveryJobContext::UnlockAndClose() {
   link::UnlockControlPipe(connection());

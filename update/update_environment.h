@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/service_control.h"
 #include "update/step_sink.h"
 
 namespace refloq::update {
@@ -38,8 +37,6 @@ struct UpdateEnvironment {
   std::shared_ptr<StepSink> steps;
   // Unset: a restarted scanner is never found by its UUID.
   Rediscoverer rediscover;
-  // The still-image service layer of the USB jobs; null: the process's.
-  platform::ServiceControl* service_control = nullptr;
 };
 
 }  // namespace refloq::update

@@ -173,15 +173,8 @@ bool CWIAControl::StartWIA() {
   return true;
 }
 
-CWIAControl& JobWia(std::optional<CWIAControl>& wia,
-                    platform::ServiceControl* layer) {
-  if (!wia) {
-    if (layer != nullptr) {
-      wia.emplace(*layer);
-    } else {
-      wia.emplace();
-    }
-  }
+CWIAControl& JobWia(std::optional<CWIAControl>& wia) {
+  if (!wia) wia.emplace();
   return *wia;
 }
 

@@ -72,9 +72,7 @@ class CWIAControl {
   platform::ServiceStatus status_{};
 };
 
-// A job's controller, made on its first use: on `layer`, or on the
-// process's layer when it is null.
-CWIAControl& JobWia(std::optional<CWIAControl>& wia,
-                    platform::ServiceControl* layer);
+// A job's controller over the process's layer, made on its first use.
+CWIAControl& JobWia(std::optional<CWIAControl>& wia);
 
 }  // namespace refloq::update

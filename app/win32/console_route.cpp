@@ -28,9 +28,11 @@ void RouteConsoleTexts() {
       return;
     }
   }
-  platform::SetConsoleCapture([](std::string_view text) {
-    OutputDebugStringW(platform::win32::ToWide(text).c_str());
-  });
+  // Installed for the rest of the process.
+  static const platform::ScopedConsoleCapture to_debugger(
+      [](std::string_view text) {
+        OutputDebugStringW(platform::win32::ToWide(text).c_str());
+      });
 }
 
 }  // namespace refloq::win32

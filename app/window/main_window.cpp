@@ -223,7 +223,7 @@ void MainWindow::RestartStillImageService() {
   if (!usb_job_started_.load() || service_restarted_) return;
   service_restarted_ = true;
   std::optional<update::CWIAControl> wia;
-  update::JobWia(wia, services_.service_control).StartWIA();
+  update::JobWia(wia).StartWIA();
 }
 
 void MainWindow::OnDeviceTableChanged(int row, bool checked) {

@@ -31,7 +31,6 @@ update::UpdateEnvironment MainWindow::JobEnvironment() const {
   environment.firmware_owner = image_.m_pFirmwareData;
   environment.wait_for_wake = model_.Control(kIdWaitForWake).checked;
   environment.enable_downgrade = enable_downgrade_;
-  environment.service_control = services_.service_control;
   environment.dry_run = job_options_.dry_run;
   environment.steps = services_.step_sink;
   // The rediscovery reads only the trace path and may show the
@@ -131,7 +130,6 @@ void MainWindow::RecoverFw() {
   recover_rows_.Bind(0, usb->key, job);
   if (job) usb_job_started_ = true;
   update::UpdateEnvironment environment;
-  environment.service_control = services_.service_control;
   environment.steps = services_.step_sink;
   update::StartRecoverFw(board_, recover_rows_, environment,
                          LauncherOf(services_));

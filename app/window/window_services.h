@@ -34,8 +34,6 @@ struct WindowServices {
   // when not null, sees the payload piece by piece as it is deciphered.
   std::function<bool(firmware::FirmwareImage&, firmware::PayloadPieceSink*)>
       load_firmware;
-  // The still-image service layer of USB jobs; null: the process's.
-  platform::ServiceControl* service_control = nullptr;
   // How workers start; null: std::thread.
   update::ThreadLauncher* launcher = nullptr;
   // Where the jobs' step lines go (refloq-cli --trace); null: nowhere.

@@ -61,10 +61,12 @@ TEST(InitInstance, RunsTheWindowWithTheLanguageAndEndsTheApplication) {
     CRefloqApp app(shell, program.ModulePath(), UiEnglish);
 
     std::string output;
-    platform::SetConsoleCapture(
-        [&output](std::string_view text) { output += text; });
-    const bool keep_running = app.InitInstance();
-    platform::SetConsoleCapture(nullptr);
+    bool keep_running = false;
+    {
+      const platform::ScopedConsoleCapture capture(
+          [&output](std::string_view text) { output += text; });
+      keep_running = app.InitInstance();
+    }
 
     EXPECT_FALSE(keep_running);
     EXPECT_EQ(output, c.output);

@@ -6,9 +6,9 @@
 
 #include "cli/address_list.h"
 #include "cli/exit_code.h"
-#include "cli_fleet.h"
-#include "cli_runner.h"
-#include "temp_file.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/cli/support/temp_file.h"
 
 namespace refloq::cli {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "cli/exit_code.h"
 #include "cli/image_source.h"
-#include "cli_runner.h"
 #include "firmware/container_writer.h"
 #include "platform/resources.h"
+#include "tests/cli/support/cli_runner.h"
 
 namespace refloq::cli {
 namespace {

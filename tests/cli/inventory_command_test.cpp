@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_code.h"
-#include "cli_fleet.h"
-#include "cli_runner.h"
 #include "protocol/command_catalogue.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/cli/support/cli_runner.h"
 
 namespace refloq::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_code.h"
-#include "cli_fleet.h"
-#include "cli_runner.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/cli/support/cli_runner.h"
 
 namespace refloq::cli {
 namespace {

@@ -5,15 +5,15 @@
 
 #include <optional>
 
-#include "../sim/simulated_scanner.h"
 #include "cli/exit_code.h"
-#include "cli_runner.h"
 #include "firmware/container_writer.h"
-#include "package_file.h"
 #include "platform/resources.h"
 #include "protocol/command_catalogue.h"
 #include "sim/recovery_timeline.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/cli/support/package_file.h"
+#include "tests/sim/support/simulated_scanner.h"
+#include "tests/update/support/scripted_service_control.h"
 
 namespace refloq::cli {
 namespace {
@@ -45,7 +45,7 @@ class RecoveryCommands : public ::testing::Test {
     return scanner_.engine().State().images;
   }
   testing::CliResult Run(const std::vector<std::string>& args) {
-    return testing::RunCli(args, "", testing::StartupWithServices(services_));
+    return testing::RunCli(args);
   }
 
   sim::testing::SimulatedScanner scanner_;
@@ -53,6 +53,7 @@ class RecoveryCommands : public ::testing::Test {
   std::optional<platform::ScopedBinaryResource> resource_;
   std::optional<sim::RecoveryTimeline> recovery_;
   update::testing::ScriptedServiceControl services_{{}};
+  const platform::ScopedServiceControl service_override_{services_};
 };
 
 TEST_F(RecoveryCommands, RecoverWritesTheBuiltInImageAndSaysToReboot) {

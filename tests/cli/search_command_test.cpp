@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "../discovery/sim_fleet.h"
-#include "../discovery/time_scale.h"
 #include "cli/exit_code.h"
-#include "cli_fleet.h"
-#include "cli_runner.h"
 #include "sim/update_timeline.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/discovery/support/sim_fleet.h"
+#include "tests/discovery/support/time_scale.h"
 
 namespace refloq::cli {
 namespace {

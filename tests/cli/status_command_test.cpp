@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../sim/simulated_scanner.h"
 #include "cli/exit_code.h"
-#include "cli_runner.h"
 #include "platform/clock.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::cli {
 namespace {

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "../sim/simulated_scanner.h"
 #include "app/language.h"
 #include "cli/exit_code.h"
-#include "cli_fleet.h"
-#include "cli_runner.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/sim/support/simulated_scanner.h"
+#include "tests/update/support/scripted_service_control.h"
 #include "texts/string_ids.h"
 
 namespace refloq::cli {
@@ -246,7 +246,8 @@ TEST(UpdateCommand, TheUsbScannerIsUpdatedOrLeftBehind) {
       [](sim::ScannerState& s) { s.downgrade_permission = 1; });
   PackageFile package;
   update::testing::ScriptedServiceControl services({});
-  const Startup startup = testing::StartupWithServices(services);
+  const platform::ScopedServiceControl use_services(services);
+  const Startup startup = testing::TestStartup();
   {
     sim::UpdateTimeline timeline(scanner.engine(), {});
     const auto result =
@@ -283,8 +284,9 @@ TEST(UpdateCommand, TheStillImageServiceRunsAgainAfterAFailedUsbJob) {
   sim::UpdateTimeline timeline(scanner.engine(), refuses);
   PackageFile package;
   update::testing::ScriptedServiceControl services({});
+  const platform::ScopedServiceControl use_services(services);
   const auto result = RunCli({"update", "--package", package.path(), "USB"}, "",
-                             testing::StartupWithServices(services));
+                             testing::TestStartup());
   EXPECT_EQ(result.code, kExitFailed);
   EXPECT_EQ(TextsOf(result.out, "USB").back(),
             "Send FW Failed, FW Update Aborted.");

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "fake_window.h"
 #include "protocol/device_status.h"
 #include "sim/fault.h"
-#include "sim_fleet.h"
-#include "time_scale.h"
+#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/sim_fleet.h"
+#include "tests/discovery/support/time_scale.h"
 
 namespace refloq::discovery {
 namespace {

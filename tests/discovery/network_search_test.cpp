@@ -14,14 +14,14 @@
 #include "discovery/probe_exchange.h"
 #include "discovery/probe_port.h"
 #include "discovery/probe_template.h"
-#include "fake_window.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/socket.h"
 #include "protocol/device_status.h"
 #include "sim/scanner_state.h"
-#include "sim_fleet.h"
-#include "time_scale.h"
+#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/sim_fleet.h"
+#include "tests/discovery/support/time_scale.h"
 
 namespace refloq::discovery {
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "discovery/probe_template.h"
-#include "fake_window.h"
 #include "link/trace.h"
 #include "platform/resources.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_status.h"
-#include "sim_fleet.h"
-#include "time_scale.h"
+#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/sim_fleet.h"
+#include "tests/discovery/support/time_scale.h"
 
 namespace refloq::discovery {
 namespace {
@@ -31,13 +31,6 @@ constexpr std::string_view kUuid = "{1234ABCD-0000-0000-0000-000000000001}";
 
 class TraceLines {
  public:
-  TraceLines() {
-    link::SetTraceObserver([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~TraceLines() { link::SetTraceObserver({}); }
   std::vector<std::string> Lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
@@ -46,6 +39,10 @@ class TraceLines {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+  const link::ScopedTraceObserver observer_{[this](std::string_view line) {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+  }};
 };
 
 void SetUuid(SimFleet& fleet, std::size_t i, std::string_view uuid) {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "discovery/network_search.h"
-#include "fake_window.h"
-#include "sim_fleet.h"
+#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/sim_fleet.h"
 
 namespace refloq::discovery {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "discovery/local_address_list.h"
 #include "discovery/network_search.h"
-#include "fake_window.h"
-#include "sim_fleet.h"
-#include "time_scale.h"
+#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/sim_fleet.h"
+#include "tests/discovery/support/time_scale.h"
 
 namespace refloq::discovery {
 namespace {

@@ -23,10 +23,10 @@
 #include "sim/recovery_timeline.h"
 #include "sim/update_timeline.h"
 #include "sim/usb_front_end.h"
-#include "tests/cli/cli_runner.h"
-#include "tests/cli/package_file.h"
+#include "tests/cli/support/cli_runner.h"
+#include "tests/cli/support/package_file.h"
 #include "tests/libusb/emulated_usb_bus.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/update/support/scripted_service_control.h"
 
 namespace refloq::libusb_testing {
 namespace {
@@ -41,19 +41,8 @@ constexpr double kTimeScale = 50.0;
 
 class LibusbScanner : public ::testing::Test {
  protected:
-  LibusbScanner() {
-    platform::Clock::SetScale(kTimeScale);
-    platform::SetConsoleCapture([this](std::string_view text) {
-      std::lock_guard lock(console_mutex_);
-      console_ += text;
-    });
-  }
-  ~LibusbScanner() override {
-    platform::SetStillImageDriver(nullptr);
-    driver_.reset();
-    platform::SetConsoleCapture({});
-    platform::SetScannerUsbIdentity({});
-  }
+  LibusbScanner() { platform::Clock::SetScale(kTimeScale); }
+  ~LibusbScanner() override { platform::SetScannerUsbIdentity({}); }
 
   void SetUp() override {
     ASSERT_TRUE(EmulatedUsbBus::Preloaded())
@@ -71,12 +60,11 @@ class LibusbScanner : public ::testing::Test {
   // in so far.
   void UseLibusb() {
     driver_ = std::make_unique<platform::LibusbDriver>();
-    platform::SetStillImageDriver(driver_.get());
+    driver_override_.emplace(*driver_);
   }
 
   CliResult Run(const std::vector<std::string>& args) {
-    return cli::testing::RunCli(args, "",
-                                cli::testing::StartupWithServices(services_));
+    return cli::testing::RunCli(args);
   }
   std::string Console() {
     std::lock_guard lock(console_mutex_);
@@ -113,12 +101,19 @@ class LibusbScanner : public ::testing::Test {
   sim::UsbFrontEnd sim_usb_;
   EmulatedUsbBus bus_;
   std::unique_ptr<platform::LibusbDriver> driver_;
+  std::optional<platform::ScopedStillImageDriver> driver_override_;
   update::testing::ScriptedServiceControl services_{{}};
+  const platform::ScopedServiceControl service_override_{services_};
   int next_side_index_ = 0;
 
  private:
   std::mutex console_mutex_;
   std::string console_;
+  const platform::ScopedConsoleCapture console_capture_{
+      [this](std::string_view text) {
+        std::lock_guard lock(console_mutex_);
+        console_ += text;
+      }};
 };
 
 TEST_F(LibusbScanner, StatusOfTheUsbScanner) {

@@ -12,17 +12,6 @@ namespace {
 
 class TcpExchangeTest : public LinkTest {
  protected:
-  void SetUp() override {
-    LinkTest::SetUp();
-    SetTraceObserver([this](std::string_view line) {
-      const std::lock_guard<std::mutex> lock(trace_mutex_);
-      trace_.emplace_back(line);
-    });
-  }
-  void TearDown() override {
-    SetTraceObserver({});
-    LinkTest::TearDown();
-  }
   std::vector<std::string> Trace() {
     const std::lock_guard<std::mutex> lock(trace_mutex_);
     return trace_;
@@ -34,6 +23,10 @@ class TcpExchangeTest : public LinkTest {
  private:
   std::mutex trace_mutex_;
   std::vector<std::string> trace_;
+  const ScopedTraceObserver trace_observer_{[this](std::string_view line) {
+    const std::lock_guard<std::mutex> lock(trace_mutex_);
+    trace_.emplace_back(line);
+  }};
 };
 
 TEST_F(TcpExchangeTest, BlockAndReplyInPiecesAreAssembledInOrder) {
@@ -43,7 +36,7 @@ TEST_F(TcpExchangeTest, BlockAndReplyInPiecesAreAssembledInOrder) {
   TcpTestPeer peer(
       {Receive(16), Send(reply_), Receive(16), Send(long_reply), AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
-  platform::SetTransferLimitForTesting(10);
+  LimitTransfers(10);
 
   std::vector<std::uint8_t> reply(32);
   ASSERT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 1);
@@ -167,7 +160,7 @@ TEST_F(TcpExchangeTest, DataPhasesMoveEveryByteAndTraceTheirSteps) {
   TcpTestPeer peer(
       {Receive(16), Send(reply_), Receive(5000), Send(incoming), AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
-  platform::SetTransferLimitForTesting(1000);
+  LimitTransfers(1000);
   std::vector<std::uint8_t> reply(32);
   ASSERT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 1);
   const auto outgoing = Bytes(5000, 3);
@@ -206,7 +199,7 @@ TEST_F(TcpExchangeTest, ZeroLengthDataPhasesSucceed) {
 TEST_F(TcpExchangeTest, SendCommandOnlySendsTheBlockAlone) {
   TcpTestPeer peer({Receive(16), AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
-  platform::SetTransferLimitForTesting(6);
+  LimitTransfers(6);
   EXPECT_EQ(SendCommandOnly(connection_, block_.data()), 1);
   CloseConnection(connection_);
   EXPECT_EQ(peer.Finish(), block_);

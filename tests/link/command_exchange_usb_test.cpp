@@ -2,12 +2,13 @@
 // the device's script, the operation, its result and the console text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "link/command_exchange.h"
 #include "link/trace.h"
 #include "tests/link/link_fixture.h"
-#include "tests/link/scripted_usb_device.h"
+#include "tests/link/support/scripted_usb_device.h"
 
 namespace refloq::link::testing {
 namespace {
@@ -42,16 +43,14 @@ class UsbExchange : public LinkTest,
     LinkTest::SetUp();
     script_ = driver_.AddDevice(0);
     ASSERT_EQ(OpenConnection(connection_, "USB"), 1);
-    SetTraceObserver([this](std::string_view) { ++trace_lines_; });
-  }
-  void TearDown() override {
-    SetTraceObserver({});
-    LinkTest::TearDown();
+    trace_observer_.emplace([this](std::string_view) { ++trace_lines_; });
   }
 
   ScriptedUsbDriver driver_;
   std::shared_ptr<UsbScript> script_;
   std::atomic<int> trace_lines_{0};
+  // The lines after the open only.
+  std::optional<ScopedTraceObserver> trace_observer_;
 };
 
 TEST_P(UsbExchange, Case) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/link/link_fixture.h"
-#include "tests/link/scripted_usb_device.h"
+#include "tests/link/support/scripted_usb_device.h"
 
 namespace refloq::link::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/link/link_fixture.h"
-#include "tests/link/scripted_usb_device.h"
+#include "tests/link/support/scripted_usb_device.h"
 
 namespace refloq::link::testing {
 namespace {
@@ -86,7 +86,7 @@ TEST_F(OpenConnectionTest, ConnectsOverTcpWithTheInitialLimits) {
 TEST_F(OpenConnectionTest, ReachesPeersOnOtherLoopbackAddresses) {
   TcpTestPeer peer({AwaitClose()}, {127, 0, 0, 2});
   ASSERT_TRUE(peer.listening());
-  SetScannerTcpPort(peer.port());
+  UseScannerPort(peer.port());
   EXPECT_EQ(OpenConnection(connection_, "127.0.0.2"), 1);
   CloseConnection(connection_);
   peer.Finish();
@@ -104,7 +104,7 @@ TEST_F(OpenConnectionTest, RefusedConnectionFailsAtOnce) {
   platform::StopSockets();
   ASSERT_NE(port, 0);
 
-  SetScannerTcpPort(port);
+  UseScannerPort(port);
   const std::uint32_t start = platform::Clock::TickCount();
   EXPECT_EQ(OpenConnection(connection_, "127.0.0.1"), 0);
   EXPECT_LT(platform::Clock::TickCount() - start, 6000u);
@@ -125,7 +125,7 @@ TEST_F(OpenConnectionTest, SilentAddressFailsAtTheConnectWait) {
     platform::StartConnect(fillers.back(), platform::kLoopbackAddress, port);
   }
   platform::Clock::SetScale(100.0);  // the 12 s wait passes in 120 ms
-  SetScannerTcpPort(port);
+  UseScannerPort(port);
   const std::uint32_t start = platform::Clock::TickCount();
   const int result = OpenConnection(connection_, "127.0.0.1");
   const std::uint32_t elapsed = platform::Clock::TickCount() - start;
@@ -161,7 +161,7 @@ TEST_F(OpenConnectionTest, ScopeClosesAndEndsTheSocketsUse) {
     DeviceConnection local;
     InitConnection(local);
     ConnectionScope scope(local);
-    SetScannerTcpPort(peer.port());
+    UseScannerPort(peer.port());
     ASSERT_EQ(OpenConnection(local, "127.0.0.1"), 1);
   }
   EXPECT_EQ(platform::SocketsLibraryUses(), uses);

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "link/device_connection.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/socket.h"
-#include "tests/link/tcp_test_peer.h"
+#include "tests/link/support/tcp_test_peer.h"
 
 namespace refloq::link::testing {
 
@@ -22,20 +23,11 @@ inline constexpr double kFastScale = 1000.0;
 
 class LinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::SetConsoleCapture([this](std::string_view text) {
-      const std::lock_guard<std::mutex> lock(console_mutex_);
-      console_ += text;
-    });
-    InitConnection(connection_);
-  }
+  void SetUp() override { InitConnection(connection_); }
 
   void TearDown() override {
     CloseConnection(connection_);
     CleanupSockets(connection_);
-    platform::SetConsoleCapture({});
-    platform::SetTransferLimitForTesting(0);
-    SetScannerTcpPort(0);
     platform::Clock::SetScale(1.0);
   }
 
@@ -44,9 +36,14 @@ class LinkTest : public ::testing::Test {
     return console_;
   }
 
+  // Points the link at `port` until the test ends (or the next call).
+  void UseScannerPort(std::uint16_t port) { scanner_port_.emplace(port); }
+  // Caps every send and receive at `bytes` until the test ends.
+  void LimitTransfers(std::size_t bytes) { transfer_limit_.emplace(bytes); }
+
   // Opens connection_ to the peer on 127.0.0.1.
   bool ConnectTo(const TcpTestPeer& peer) {
-    SetScannerTcpPort(peer.port());
+    UseScannerPort(peer.port());
     return OpenConnection(connection_, "127.0.0.1") == 1;
   }
 
@@ -55,6 +52,13 @@ class LinkTest : public ::testing::Test {
  private:
   std::mutex console_mutex_;
   std::string console_;
+  const platform::ScopedConsoleCapture console_capture_{
+      [this](std::string_view text) {
+        const std::lock_guard<std::mutex> lock(console_mutex_);
+        console_ += text;
+      }};
+  std::optional<ScopedScannerTcpPort> scanner_port_;
+  std::optional<platform::ScopedTransferLimit> transfer_limit_;
 };
 
 inline std::vector<std::uint8_t> Bytes(std::size_t count,

@@ -75,10 +75,12 @@ TEST_F(TraceFile, AppendsNonAsciiTextAsUtf16Units) {
 
 TEST_F(TraceFile, SwitchZeroWritesNothingButTheObserverSeesTheLine) {
   std::vector<std::string> seen;
-  SetTraceObserver([&seen](std::string_view line) { seen.emplace_back(line); });
-  AppendTraceLine("==>Send data start", path_, 0);
-  AppendTraceLine("==>unwritable", (dir_ / "missing" / "t.txt").string(), 1);
-  SetTraceObserver({});
+  {
+    const ScopedTraceObserver observer(
+        [&seen](std::string_view line) { seen.emplace_back(line); });
+    AppendTraceLine("==>Send data start", path_, 0);
+    AppendTraceLine("==>unwritable", (dir_ / "missing" / "t.txt").string(), 1);
+  }
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(seen,
             (std::vector<std::string>{"==>Send data start", "==>unwritable"}));

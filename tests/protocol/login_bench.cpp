@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot listen on loopback\n");
     return 1;
   }
-  refloq::link::SetScannerTcpPort(tcp.port());
-  refloq::platform::SetConsoleCapture([](std::string_view) {});
+  const refloq::link::ScopedScannerTcpPort tcp_port(tcp.port());
+  const refloq::platform::ScopedConsoleCapture quiet([](std::string_view) {});
 
   const LoginPassword right("secret");
   const LoginPassword wrong("wrong");

@@ -16,7 +16,7 @@
 #include "protocol/command_catalogue.h"
 #include "protocol/login_answer.h"
 #include "protocol/login_commands.h"
-#include "tests/sim/simulated_scanner.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::protocol {
 namespace {
@@ -46,13 +46,6 @@ const Commands kRejected = {kStatus, kStatusExt,  kMode,     kChallenge,
 
 class ConsoleCapture {
  public:
-  ConsoleCapture() {
-    platform::SetConsoleCapture([this](std::string_view text) {
-      std::lock_guard lock(mutex_);
-      text_ += text;
-    });
-  }
-  ~ConsoleCapture() { platform::SetConsoleCapture({}); }
   std::string Text() {
     std::lock_guard lock(mutex_);
     return text_;
@@ -61,6 +54,10 @@ class ConsoleCapture {
  private:
   std::mutex mutex_;
   std::string text_;
+  const platform::ScopedConsoleCapture capture_{[this](std::string_view text) {
+    std::lock_guard lock(mutex_);
+    text_ += text;
+  }};
 };
 
 // The scanner runs PBKDF2 while the tool waits for its reply: a milder

@@ -11,7 +11,7 @@
 #include "protocol/command_routines.h"
 #include "protocol/lock_key.h"
 #include "protocol/run_command.h"
-#include "tests/sim/simulated_scanner.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::protocol {
 namespace {

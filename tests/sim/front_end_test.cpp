@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +18,7 @@
 #include "protocol/command_routines.h"
 #include "sim/fleet.h"
 #include "sim/scenario.h"
-#include "tests/sim/simulated_scanner.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::sim {
 namespace {
@@ -129,15 +130,16 @@ TEST(Fleet, OneScannerPerLoopbackAddress) {
   Fleet rest;
   ASSERT_TRUE(rest.Start(*more, error)) << error;
 
-  link::SetScannerTcpPort(port);
-  EXPECT_EQ(p::ReadDeviceUuid("127.0.0.1"), "{ONE}");
-  EXPECT_EQ(p::ReadDeviceUuid("127.0.0.2"), "{TWO}");
-  EXPECT_EQ(p::ReadDeviceUuid("127.0.0.3"), "");
-  p::StatusReply reply{};
-  ASSERT_TRUE(p::ReadDeviceStatus("127.0.0.2", reply));
-  EXPECT_EQ(p::DecodeDeviceStatus(reply.data()).wFWInfo,
-            p::SCANNER_STATUS_BUSY);
-  link::SetScannerTcpPort(0);
+  {
+    const link::ScopedScannerTcpPort fleet_port(port);
+    EXPECT_EQ(p::ReadDeviceUuid("127.0.0.1"), "{ONE}");
+    EXPECT_EQ(p::ReadDeviceUuid("127.0.0.2"), "{TWO}");
+    EXPECT_EQ(p::ReadDeviceUuid("127.0.0.3"), "");
+    p::StatusReply reply{};
+    ASSERT_TRUE(p::ReadDeviceStatus("127.0.0.2", reply));
+    EXPECT_EQ(p::DecodeDeviceStatus(reply.data()).wFWInfo,
+              p::SCANNER_STATUS_BUSY);
+  }
 
   // A second fleet on an address and port already taken does not start.
   Fleet clash;
@@ -169,7 +171,7 @@ TEST(Fleet, AScannerWithAReturnAddressComesBackThere) {
   });
   std::string error;
   ASSERT_TRUE(fleet.Start(scenario, error)) << error;
-  link::SetScannerTcpPort(fleet.port(0));
+  const link::ScopedScannerTcpPort fleet_port(fleet.port(0));
 
   const std::vector<std::uint8_t> image(1000, 0x5A);
   p::StatusReply reply{};
@@ -194,7 +196,6 @@ TEST(Fleet, AScannerWithAReturnAddressComesBackThere) {
   }
   // Still named by its first address.
   EXPECT_EQ(fleet.address(0), "127.0.0.4");
-  link::SetScannerTcpPort(0);
 }
 
 }  // namespace

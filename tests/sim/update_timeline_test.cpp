@@ -43,13 +43,12 @@ class Timeline : public ::testing::Test {
   void SetUp() override {
     platform::Clock::SetScale(200.0);
     ASSERT_TRUE(first_.Start());
-    link::SetScannerTcpPort(first_.port());
+    first_port_.emplace(first_.port());
   }
   void TearDown() override {
     timeline_.reset();
     if (second_) second_->Stop();
     first_.Stop();
-    link::SetScannerTcpPort(0);
     platform::Clock::SetScale(1.0);
   }
 
@@ -57,6 +56,7 @@ class Timeline : public ::testing::Test {
   TcpFrontEnd first_{engine_, {127, 0, 0, 2}, 0};
   std::optional<TcpFrontEnd> second_;
   std::optional<UpdateTimeline> timeline_;
+  std::optional<link::ScopedScannerTcpPort> first_port_;
 };
 
 TEST_F(Timeline, UpdatesRestartsAndReturnsAtAnotherAddress) {

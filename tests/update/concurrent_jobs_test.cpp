@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -43,7 +44,7 @@ TEST(ConcurrentJobs, ThreeNetworkScannersAreUpdatedAtOnce) {
   sim::Fleet fleet;
   std::string error;
   ASSERT_TRUE(fleet.Start(scenario, error)) << error;
-  link::SetScannerTcpPort(scenario.port);
+  const link::ScopedScannerTcpPort fleet_port(scenario.port);
   std::vector<std::unique_ptr<sim::UpdateTimeline>> timelines;
   for (int i = 0; i < kScanners; ++i) {
     timelines.push_back(std::make_unique<sim::UpdateTimeline>(
@@ -82,7 +83,6 @@ TEST(ConcurrentJobs, ThreeNetworkScannersAreUpdatedAtOnce) {
   }
   timelines.clear();
   fleet.Stop();
-  link::SetScannerTcpPort(0);
   platform::Clock::SetScale(1.0);
 }
 

@@ -28,14 +28,7 @@ inline std::vector<std::uint8_t> RecoveryPayload(std::size_t size) {
 
 class RecoveryFixture : public WorkflowFixture {
  public:
-  RecoveryFixture() {
-    UsePayload(RecoveryPayload(64 * 1024 + 16));
-    platform::SetConsoleCapture([this](std::string_view text) {
-      std::lock_guard lock(console_mutex_);
-      console_ += text;
-    });
-  }
-  ~RecoveryFixture() override { platform::SetConsoleCapture({}); }
+  RecoveryFixture() { UsePayload(RecoveryPayload(64 * 1024 + 16)); }
 
   // Makes `payload` the program's embedded image.
   void UsePayload(std::vector<std::uint8_t> payload) {
@@ -109,6 +102,11 @@ class RecoveryFixture : public WorkflowFixture {
   std::optional<platform::ScopedBinaryResource> resource_;
   mutable std::mutex console_mutex_;
   std::string console_;
+  const platform::ScopedConsoleCapture console_capture_{
+      [this](std::string_view text) {
+        std::lock_guard lock(console_mutex_);
+        console_ += text;
+      }};
 };
 
 }  // namespace refloq::update::testing

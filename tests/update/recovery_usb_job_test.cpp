@@ -317,7 +317,7 @@ TEST_F(RecoveryUsbJob, TheUsbRowKeepsItsTextsBesideANetworkRow) {
       [](sim::ScannerState& s) { s.downgrade_permission = 1; });
   sim::TcpFrontEnd network(network_engine, {127, 0, 0, 2}, 0);
   ASSERT_TRUE(network.Start());
-  link::SetScannerTcpPort(network.port());
+  const link::ScopedScannerTcpPort network_port(network.port());
   sim::UpdateTimeline network_timeline(network_engine, {});
 
   JobWorkers workers;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/update/support/scripted_service_control.h"
 
 namespace refloq::update {
 namespace {

@@ -20,9 +20,9 @@
 #include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "sim/update_timeline.h"
-#include "tests/sim/simulated_scanner.h"
+#include "tests/sim/support/simulated_scanner.h"
 #include "tests/update/recording_host.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/update/support/scripted_service_control.h"
 #include "update/job.h"
 #include "update/job_board.h"
 #include "update/update_environment.h"
@@ -54,21 +54,12 @@ class WorkflowFixture : public ::testing::Test {
  public:
   WorkflowFixture() {
     environment_.firmware = image_;
-    environment_.service_control = services_.get();
     environment_.rediscover = [this](std::string_view wanted) {
       std::lock_guard lock(mutex_);
       rediscover_calls_.emplace_back(wanted);
       return rediscover_answer_;
     };
-    link::SetTraceObserver([this](std::string_view line) {
-      if (std::this_thread::get_id() != job_thread_) return;
-      if (IsLinkDataLine(line)) return;
-      if (on_job_trace) on_job_trace(line);
-      std::lock_guard lock(mutex_);
-      trace_.push_back({std::string(line), platform::Clock::TickCount()});
-    });
   }
-  ~WorkflowFixture() override { link::SetTraceObserver({}); }
 
   static bool IsLinkDataLine(std::string_view line) {
     static const std::string_view kLinkLines[] = {
@@ -110,8 +101,9 @@ class WorkflowFixture : public ::testing::Test {
 
   // Replaces the still-image service's script.
   void UseServiceScript(const ServiceScript& script) {
+    service_override_.reset();
     services_ = std::make_unique<ScriptedServiceControl>(script);
-    environment_.service_control = services_.get();
+    service_override_.emplace(*services_);
   }
   ScriptedServiceControl& services() { return *services_; }
 
@@ -178,6 +170,8 @@ class WorkflowFixture : public ::testing::Test {
   std::vector<std::uint8_t> image_ = TestImage(256 * 1024 + 13);
   std::unique_ptr<ScriptedServiceControl> services_ =
       std::make_unique<ScriptedServiceControl>(ServiceScript{});
+  std::optional<platform::ScopedServiceControl> service_override_{std::in_place,
+                                                                  *services_};
   RecordingRowWriter rows_;
   RecordingControls controls_;
   JobBoard board_{rows_, controls_};
@@ -190,6 +184,14 @@ class WorkflowFixture : public ::testing::Test {
   std::thread::id job_thread_;
   std::vector<TracedLine> trace_;
   std::vector<std::string> rediscover_calls_;
+  const link::ScopedTraceObserver trace_observer_{
+      [this](std::string_view line) {
+        if (std::this_thread::get_id() != job_thread_) return;
+        if (IsLinkDataLine(line)) return;
+        if (on_job_trace) on_job_trace(line);
+        std::lock_guard lock(mutex_);
+        trace_.push_back({std::string(line), platform::Clock::TickCount()});
+      }};
 };
 
 }  // namespace refloq::update::testing

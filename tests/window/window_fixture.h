@@ -18,8 +18,8 @@
 #include "platform/still_image_driver.h"
 #include "sim/device_engine.h"
 #include "sim/usb_front_end.h"
-#include "tests/cli/cli_fleet.h"
-#include "tests/update/scripted_service_control.h"
+#include "tests/cli/support/cli_fleet.h"
+#include "tests/update/support/scripted_service_control.h"
 #include "tests/window/recording_view.h"
 
 namespace refloq::window::testing {
@@ -37,17 +37,16 @@ class WindowTest : public ::testing::Test {
   WindowTest() : container_(firmware::PackFirmwareContainer(SmallPayload())) {
     platform::Clock::SetScale(50.0);
   }
-  ~WindowTest() override {
-    window_.reset();
-    platform::SetStillImageDriver(nullptr);
-  }
+  ~WindowTest() override { window_.reset(); }
 
   // A scanner on USB, in the state `change` leaves it.
   void PlugUsb(const std::function<void(sim::ScannerState&)>& change = {}) {
     if (change) usb_engine_.UpdateState(change);
     usb_.Attach(0, &usb_engine_);
-    platform::SetStillImageDriver(&usb_);
+    usb_driver_.emplace(usb_);
   }
+  // The process's own still-image driver again: no scanner on USB.
+  void UnplugUsb() { usb_driver_.reset(); }
   void StartFleet(std::vector<sim::ScannerSetup> scanners) {
     fleet_.emplace(std::move(scanners));
   }
@@ -68,7 +67,6 @@ class WindowTest : public ::testing::Test {
       };
       return firmware::LoadFirmwareImage(source, image, sink);
     };
-    services.service_control = &*services_;
     return services;
   }
 
@@ -128,14 +126,19 @@ class WindowTest : public ::testing::Test {
   std::uint16_t show_all_string_ = 0;
   sim::DeviceEngine usb_engine_;
   sim::UsbFrontEnd usb_;
+  std::optional<platform::ScopedStillImageDriver> usb_driver_;
   std::optional<cli::testing::CliFleet> fleet_;
   // The still-image service of the USB jobs, as a script says.
   void UseServiceScript(const update::testing::ServiceScript& script) {
+    service_override_.reset();
     services_.emplace(script);
+    service_override_.emplace(*services_);
   }
 
   std::optional<update::testing::ScriptedServiceControl> services_{
       std::in_place, update::testing::ServiceScript{}};
+  std::optional<platform::ScopedServiceControl> service_override_{std::in_place,
+                                                                  *services_};
   RecordingView view_;
   std::optional<MainWindow> window_;
 };

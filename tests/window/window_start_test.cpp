@@ -64,7 +64,7 @@ TEST_F(WindowTest, TheUsbRowShowsTheScannersState) {
         s.status.dwLastErr = c.last_error;
       });
     } else {
-      platform::SetStillImageDriver(nullptr);
+      UnplugUsb();
     }
     Open();
     ASSERT_EQ(Addresses(kIdDeviceTable), std::vector<std::string>{"USB"});

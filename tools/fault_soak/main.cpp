@@ -59,8 +59,8 @@
 #include "sim/update_timeline.h"
 #include "sim/wsd_responder.h"
 #include "texts/string_ids.h"
-#include "tools/fleet_process/fleet_process.h"
-#include "tools/process_stats/process_stats.h"
+#include "tools/common/fleet_process.h"
+#include "tools/common/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -69,7 +69,7 @@ namespace {
 
 using namespace refloq;
 
-std::string ScannerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
+using tools::ScannerAddress;
 std::string MovedAddress(int i) { return "127.0.1." + std::to_string(2 + i); }
 
 // --- what a scanner does wrong in a round -----------------------------------
@@ -297,11 +297,7 @@ int RunFleet(const sim::Scenario& scenario,
     std::fprintf(stderr, "fault-soak: cannot answer WS-Discovery\n");
     return 1;
   }
-  const char ready[] = "ready\n";
-  if (write(status_fd, ready, sizeof ready - 1) < 0) return 1;
-  char byte;
-  while (read(control_fd, &byte, 1) > 0) {
-  }
+  if (!tools::ReportReadyAndWait(status_fd, control_fd)) return 1;
   responder.Stop();
   const std::string text = sim::DescribeReceivedImages(fleet);
   if (write(status_fd, text.data(), text.size()) < 0) return 1;
@@ -487,18 +483,14 @@ int main(int argc, char** argv) {
               return RunFleet(scenario, wsd, status_fd, control_fd);
             },
             fleet)) {
+      std::fprintf(stderr, "fault-soak: the fleet did not start\n");
       return 1;
     }
     const pid_t child = fleet.pid;
     FILE* status = fleet.status;
-    char line[4096];
-    if (std::fgets(line, sizeof line, status) == nullptr) {
-      std::fprintf(stderr, "fault-soak: the fleet did not start\n");
-      return 1;
-    }
 
     platform::StartSockets();
-    link::SetScannerTcpPort(scenario.port);
+    const link::ScopedScannerTcpPort scanner_port(scenario.port);
     FinalReports reports(scanners);
     update::JobBoard board(reports, reports);
     SoakWindow soak_window;
@@ -509,7 +501,8 @@ int main(int argc, char** argv) {
     // ProbeMatches of the model that the rediscoveries read whole, from the
     // step trace (the malformed ones never get that far).
     std::atomic<int> matches_read{0};
-    link::SetTraceObserver([&](std::string_view traced) {
+    std::optional<link::ScopedTraceObserver> observer;
+    observer.emplace([&](std::string_view traced) {
       if (traced == "==>Search UUID is") ++matches_read;
     });
     environment.rediscover = [&](std::string_view wanted_id) {
@@ -542,7 +535,7 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     board.slots().WaitForWorkers(100, 1000);
-    link::SetTraceObserver({});
+    observer.reset();  // every job has ended
     const long peak = tools::StatusKb("VmHWM");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
@@ -550,16 +543,10 @@ int main(int argc, char** argv) {
 
     close(fleet.control);
     std::map<std::string, std::vector<std::string>> held;  // address: images
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-      std::istringstream fields(line);
-      std::string address;
-      int count = 0;
-      fields >> address >> count;
-      for (int k = 0; k < count; ++k) {
-        std::string length, sha;
-        fields >> length >> sha;
-        held[address].push_back(length + " " + sha);
-      }
+    tools::ReceivedImagesLine line;
+    while (tools::ReadReceivedImages(status, line)) {
+      std::vector<std::string>& images = held[line.address];
+      images.insert(images.end(), line.images.begin(), line.images.end());
     }
     std::fclose(status);
     int child_status = 0;

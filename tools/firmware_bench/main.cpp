@@ -33,10 +33,10 @@
 #include "firmware/firmware_header.h"
 #include "firmware/firmware_loader.h"
 #include "platform/resources.h"
-#include "tools/bench_common/median.h"
+#include "tools/common/median.h"
+#include "tools/common/process_stats.h"
 #include "tools/firmware_bench/openssl_body.h"
 #include "tools/firmware_bench/process_timing.h"
-#include "tools/process_stats/process_stats.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
                       std::span<const std::uint8_t> payload,
                       const std::string& cli, const std::string& other_cli,
                       int runs) {
-  using refloq::bench::Median;
+  using refloq::tools::Median;
   refloq::bench::OpensslBody body;
   if (!body.Write(payload)) {
     std::printf("cannot write the body for openssl\n");

@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,9 +53,9 @@
 #include "sim/fleet.h"
 #include "sim/update_timeline.h"
 #include "texts/string_ids.h"
-#include "tools/bench_common/median.h"
-#include "tools/fleet_process/fleet_process.h"
-#include "tools/process_stats/process_stats.h"
+#include "tools/common/fleet_process.h"
+#include "tools/common/median.h"
+#include "tools/common/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
 #include "update/update_workflow.h"
@@ -66,7 +67,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-std::string ScannerAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
+using tools::ScannerAddress;
 
 platform::Ipv4Address Loopback(int last) {
   return {127, 0, 0, static_cast<std::uint8_t>(last)};
@@ -121,11 +122,7 @@ int RunFleets(int scanners, std::uint16_t port, int status_fd, int control_fd) {
     std::fprintf(stderr, "update-bench: %s\n", error.c_str());
     return 1;
   }
-  const char ready[] = "ready\n";
-  if (write(status_fd, ready, sizeof ready - 1) < 0) return 1;
-  char byte;
-  while (read(control_fd, &byte, 1) > 0) {
-  }
+  if (!tools::ReportReadyAndWait(status_fd, control_fd)) return 1;
   std::ostringstream report;
   jobs_fleet.Report(report);
   report << "plain\n";
@@ -299,7 +296,8 @@ RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
                     std::map<std::string, int>& finals, long& peak_kb) {
   RoundResult result;
   ImagePhases phases;
-  link::SetTraceObserver([&](std::string_view text) { phases.OnLine(text); });
+  std::optional<link::ScopedTraceObserver> observer;
+  observer.emplace([&](std::string_view text) { phases.OnLine(text); });
   FinalTexts texts(scanners);
   DoneSignal done;
   update::JobBoard board(texts, done);
@@ -318,7 +316,7 @@ RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
   result.all_seconds =
       std::chrono::duration<double>(SteadyClock::now() - start).count();
   if (peak_reset) peak_kb = std::max(peak_kb, tools::StatusKb("VmHWM"));
-  link::SetTraceObserver({});
+  observer.reset();  // every job has ended
   result.busy_seconds = phases.BusySeconds();
   result.mean_seconds = phases.MeanSeconds();
   int successes = 0;
@@ -348,24 +346,19 @@ RoundResult RunPlain(std::span<const std::uint8_t> image, int scanners,
 int CountIntact(FILE* status, const char* side, int rounds,
                 std::size_t image_size, const std::string& image_sha) {
   int intact = 0;
-  char line[8192];
-  while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::string(line) == "plain\n") break;
-    std::istringstream fields(line);
-    std::string address;
-    int count = 0;
-    fields >> address >> count;
+  const std::string image_text = std::to_string(image_size) + " " + image_sha;
+  tools::ReceivedImagesLine line;
+  while (tools::ReadReceivedImages(status, line, "plain\n")) {
+    const int count = static_cast<int>(line.images.size());
     bool whole = count == rounds;
-    for (int i = 0; i < count; ++i) {
-      std::string length, sha;
-      fields >> length >> sha;
-      whole = whole && length == std::to_string(image_size) && sha == image_sha;
+    for (const std::string& received : line.images) {
+      whole = whole && received == image_text;
     }
     if (whole) {
       ++intact;
     } else {
       std::printf("%s %s: %d images, not %d whole ones\n", side,
-                  address.c_str(), count, rounds);
+                  line.address.c_str(), count, rounds);
     }
   }
   return intact;
@@ -405,15 +398,11 @@ int main(int argc, char** argv) {
             return RunFleets(scanners, port, status_fd, control_fd);
           },
           fleets)) {
+    std::fprintf(stderr, "update-bench: the fleets did not start\n");
     return 1;
   }
   const pid_t child = fleets.pid;
   FILE* status = fleets.status;
-  char line[512];
-  if (std::fgets(line, sizeof line, status) == nullptr) {
-    std::fprintf(stderr, "update-bench: the fleets did not start\n");
-    return 1;
-  }
 
   // The image, as "Update Start" loads it.
   firmware::FirmwareImage loaded;
@@ -440,7 +429,7 @@ int main(int argc, char** argv) {
   const std::string image_sha = sim::Sha256Hex(image);
   platform::StartSockets();
   platform::Clock::SetScale(scale);
-  link::SetScannerTcpPort(port);
+  const link::ScopedScannerTcpPort scanner_port(port);
 
   std::printf(
       "scanners: %d on 127.0.0.2 ... ports %u (jobs) and %u (plain), time "
@@ -481,13 +470,13 @@ int main(int argc, char** argv) {
       settle();
     }
   }
-  const double plain_rate = bench::Median(plain_rates);
-  const double job_rate = bench::Median(job_rates);
+  const double plain_rate = tools::Median(plain_rates);
+  const double job_rate = tools::Median(job_rates);
   std::printf(
       "median   plain %.0f MiB/s, jobs %.0f MiB/s: jobs / plain = %.2f "
       "(target >= 0.7); one image phase %.3f s plain, %.3f s jobs\n",
-      plain_rate, job_rate, job_rate / plain_rate, bench::Median(plain_means),
-      bench::Median(job_means));
+      plain_rate, job_rate, job_rate / plain_rate, tools::Median(plain_means),
+      tools::Median(job_means));
   for (const auto& [text, count] : finals) {
     std::printf("final text \"%s\": %d\n", text.c_str(), count);
   }

@@ -1,4 +1,4 @@
-#include "tests/update/scripted_service_control.h"
+#include "tests/update/support/scripted_service_control.h"
 
 #include <utility>
 

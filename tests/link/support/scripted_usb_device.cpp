@@ -1,4 +1,4 @@
-#include "tests/link/scripted_usb_device.h"
+#include "tests/link/support/scripted_usb_device.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,11 +51,9 @@ bool ScriptedUsbDevice::SendVendorRequest(
   return true;
 }
 
-ScriptedUsbDriver::ScriptedUsbDriver() { platform::SetStillImageDriver(this); }
+ScriptedUsbDriver::ScriptedUsbDriver() : installed_(*this) {}
 
-ScriptedUsbDriver::~ScriptedUsbDriver() {
-  platform::SetStillImageDriver(nullptr);
-}
+ScriptedUsbDriver::~ScriptedUsbDriver() = default;
 
 std::shared_ptr<UsbScript> ScriptedUsbDriver::AddDevice(int index) {
   const std::lock_guard<std::mutex> lock(mutex_);

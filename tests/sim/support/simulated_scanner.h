@@ -5,6 +5,7 @@
 // compressed so that time limits pass in a fraction of a second.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "link/device_connection.h"
@@ -24,13 +25,13 @@ class SimulatedScanner {
   SimulatedScanner() : tcp_(engine_, platform::kLoopbackAddress, 0) {
     platform::Clock::SetScale(kTestTimeScale);
     EXPECT_TRUE(tcp_.Start());
-    link::SetScannerTcpPort(tcp_.port());
+    tcp_port_.emplace(tcp_.port());
     usb_.Attach(0, &engine_);
-    platform::SetStillImageDriver(&usb_);
+    usb_driver_.emplace(usb_);
   }
   ~SimulatedScanner() {
-    platform::SetStillImageDriver(nullptr);
-    link::SetScannerTcpPort(0);
+    usb_driver_.reset();
+    tcp_port_.reset();
     tcp_.Stop();
   }
   SimulatedScanner(const SimulatedScanner&) = delete;
@@ -44,6 +45,8 @@ class SimulatedScanner {
   DeviceEngine engine_;
   TcpFrontEnd tcp_;
   UsbFrontEnd usb_;
+  std::optional<link::ScopedScannerTcpPort> tcp_port_;
+  std::optional<platform::ScopedStillImageDriver> usb_driver_;
 };
 
 }  // namespace refloq::sim::testing

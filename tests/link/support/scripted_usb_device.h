@@ -74,6 +74,8 @@ class ScriptedUsbDriver final : public platform::StillImageDriver {
   mutable std::mutex mutex_;
   std::map<int, std::shared_ptr<UsbScript>> devices_;
   std::vector<int> opened_;
+  // Declared last: the driver is the process's until it begins to end.
+  platform::ScopedStillImageDriver installed_;
 };
 
 }  // namespace refloq::link::testing

@@ -4,6 +4,7 @@
 // each optionally running an update timeline.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "link/device_connection.h"
 #include "platform/clock.h"
 #include "sim/fleet.h"
-#include "tests/cli/package_file.h"
+#include "tests/cli/support/package_file.h"
 
 namespace refloq::cli::testing {
 
@@ -60,12 +61,9 @@ class CliFleet {
     scenario.scanners = std::move(scanners);
     std::string error;
     EXPECT_TRUE(fleet_.Start(scenario, error)) << error;
-    link::SetScannerTcpPort(scenario.port);
+    fleet_port_.emplace(scenario.port);
   }
-  ~CliFleet() {
-    fleet_.Stop();
-    link::SetScannerTcpPort(0);
-  }
+  ~CliFleet() { fleet_.Stop(); }
   CliFleet(const CliFleet&) = delete;
   CliFleet& operator=(const CliFleet&) = delete;
 
@@ -75,6 +73,7 @@ class CliFleet {
 
  private:
   sim::Fleet fleet_;
+  std::optional<link::ScopedScannerTcpPort> fleet_port_;
 };
 
 }  // namespace refloq::cli::testing

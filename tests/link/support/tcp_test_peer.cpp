@@ -1,4 +1,4 @@
-#include "tests/link/tcp_test_peer.h"
+#include "tests/link/support/tcp_test_peer.h"
 
 #include <chrono>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace refloq::bench {
+namespace refloq::tools {
 
 // The median of the values (the mean of the middle two for an even count);
 // 0 for none.
@@ -15,4 +15,4 @@ inline double Median(std::vector<double> values) {
                                 : (values[middle - 1] + values[middle]) / 2;
 }
 
-}  // namespace refloq::bench
+}  // namespace refloq::tools

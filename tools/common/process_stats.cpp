@@ -1,4 +1,4 @@
-#include "tools/process_stats/process_stats.h"
+#include "tools/common/process_stats.h"
 
 #include <dirent.h>
 
