@@ -50,6 +50,7 @@
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/socket.h"
+#include "platform/still_image_driver.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_status.h"
 #include "protocol/lock_key.h"
@@ -400,6 +401,17 @@ struct RoundResult {
 
 }  // namespace
 
+// The fleet has no USB scanner, and one plugged into the machine is none of
+// the soak's business: the jobs' look at USB finds nothing, and no USB
+// library context (with its event thread) is alive when a round's fleet is
+// forked.
+class NoUsbScanners final : public platform::StillImageDriver {
+ public:
+  std::unique_ptr<platform::StillImageDevice> Open(int) override {
+    return nullptr;
+  }
+};
+
 int main(int argc, char** argv) {
   CLI::App app{
       "Updates a misbehaving fleet of simulated scanners, round after round"};
@@ -423,6 +435,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  NoUsbScanners no_usb;
+  const platform::ScopedStillImageDriver usb_override(no_usb);
   if (seed == 0) {
     seed = static_cast<unsigned>(
         std::chrono::system_clock::now().time_since_epoch().count());
