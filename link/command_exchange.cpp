@@ -27,10 +27,10 @@ bool TcpSendBlock(const DeviceConnection& connection,
   const std::uint32_t start = Clock::TickCount();
   std::uint32_t sent = 0;
   for (;;) {
-    const std::int64_t count = platform::Send(
-        connection.hSocket, block16 + sent, kCommandBlockSize - sent);
+    const std::int64_t count = platform::Send(connection.socket, block16 + sent,
+                                              kCommandBlockSize - sent);
     if (count > 0) sent += static_cast<std::uint32_t>(count);
-    if (Clock::HasPassed(start, connection.dwCommandTimeoutMs)) return false;
+    if (Clock::HasPassed(start, connection.command_timeout_ms)) return false;
     if (count < 0) return false;
     if (sent >= kCommandBlockSize) return true;
   }
@@ -48,7 +48,7 @@ bool TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
   for (;;) {
     const std::uint32_t missing = length - received;
     const std::int64_t count =
-        platform::Receive(connection.hSocket, buffer + received, missing);
+        platform::Receive(connection.socket, buffer + received, missing);
     if (count > 0) received += static_cast<std::uint32_t>(count);
     if (Clock::HasPassed(start, limit_ms)) {
       if (traced) {
@@ -69,17 +69,17 @@ bool TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
 
 int TcpExchange(DeviceConnection& connection, const std::uint8_t* block16,
                 std::uint8_t* reply, std::uint32_t reply_size) {
-  if (!platform::SetSendTimeout(connection.hSocket,
-                                connection.dwCommandTimeoutMs)) {
+  if (!platform::SetSendTimeout(connection.socket,
+                                connection.command_timeout_ms)) {
     return 0;
   }
   if (!TcpSendBlock(connection, block16)) return 0;
-  if (!platform::SetReceiveTimeout(connection.hSocket,
-                                   connection.dwCommandTimeoutMs)) {
+  if (!platform::SetReceiveTimeout(connection.socket,
+                                   connection.command_timeout_ms)) {
     return 0;
   }
   return TcpReceive(connection, reply, reply_size,
-                    connection.dwCommandTimeoutMs, false, {}, 0)
+                    connection.command_timeout_ms, false, {}, 0)
              ? 1
              : 0;
 }
@@ -87,15 +87,15 @@ int TcpExchange(DeviceConnection& connection, const std::uint8_t* block16,
 int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
                 std::uint32_t length, std::string_view trace_path,
                 int trace_switch) {
-  if (!platform::SetSendBufferSize(connection.hSocket, 0)) return 0;
+  if (!platform::SetSendBufferSize(connection.socket, 0)) return 0;
   // After a block exchange its send time-out bounds each send call.  A
   // phase after SendCommandOnly on a fresh socket (the firmware image) has
   // none, and a scanner that stops reading would hold the call forever,
   // past the data limit that is only checked when a call returns: there
   // the data limit bounds the call.
-  if (!platform::HasSendTimeout(connection.hSocket) &&
-      !platform::SetSendTimeout(connection.hSocket,
-                                connection.dwDataTimeoutMs)) {
+  if (!platform::HasSendTimeout(connection.socket) &&
+      !platform::SetSendTimeout(connection.socket,
+                                connection.data_timeout_ms)) {
     return 0;
   }
   const std::uint32_t start = Clock::TickCount();
@@ -104,11 +104,11 @@ int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
   for (;;) {
     AppendTraceLine("==>Send data start", trace_path, trace_switch);
     const std::int64_t count =
-        platform::Send(connection.hSocket, data + sent, length - sent);
+        platform::Send(connection.socket, data + sent, length - sent);
     AppendTraceLine("==>Send data end", trace_path, trace_switch);
     if (count > 0) sent += static_cast<std::uint32_t>(count);
     // A phase that completes after the limit still succeeds.
-    if (Clock::HasPassed(start, connection.dwDataTimeoutMs) && sent < length) {
+    if (Clock::HasPassed(start, connection.data_timeout_ms) && sent < length) {
       AppendTraceLine("==>Send data time out", trace_path, trace_switch);
       return 0;
     }
@@ -126,7 +126,7 @@ int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
 bool UsbWrite(DeviceConnection& connection, const std::uint8_t* data,
               std::uint32_t length) {
   const platform::UsbWriteResult result =
-      connection.hUsbDevice->Write(data, length, kUsbWriteWaitMs);
+      connection.usb_device->Write(data, length, kUsbWriteWaitMs);
   switch (result.status) {
     case platform::UsbWriteStatus::kEventFailed:
       return false;
@@ -162,7 +162,7 @@ int UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
   std::uint32_t total = 0;
   for (;;) {
     const platform::UsbReadResult result =
-        connection.hUsbDevice->Read(reply, reply_size);
+        connection.usb_device->Read(reply, reply_size);
     if (!result.ok) {
       PrintLinkMessage(connection, result.gone ? LinkMessageCode::kDeviceGone
                                                : LinkMessageCode::kReadError);
@@ -174,7 +174,7 @@ int UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
       PrintLinkMessage(connection, LinkMessageCode::kSizeMismatch);
       return 0;
     }
-    if (Clock::HasPassed(start, connection.dwCommandTimeoutMs)) {
+    if (Clock::HasPassed(start, connection.command_timeout_ms)) {
       PrintLinkMessage(connection, LinkMessageCode::kUsbTimeout);
       return 0;
     }
@@ -200,7 +200,7 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
   int failures = 0;
   for (;;) {
     const platform::UsbReadResult result =
-        connection.hUsbDevice->Read(buffer + received, length - received);
+        connection.usb_device->Read(buffer + received, length - received);
     if (!result.ok) {
       if (result.gone) {
         PrintLinkMessage(connection, LinkMessageCode::kDeviceGone);
@@ -217,7 +217,7 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
     received += result.count < missing ? result.count : missing;
     if (received >= length) return 1;
     if (result.count == 0 &&
-        Clock::HasPassed(start, connection.dwDataTimeoutMs)) {
+        Clock::HasPassed(start, connection.data_timeout_ms)) {
       PrintLinkMessage(connection, LinkMessageCode::kUsbTimeout);
       return 0;
     }
@@ -229,7 +229,7 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
 
 int ExchangeCommand(DeviceConnection& connection, const std::uint8_t* block16,
                     std::uint8_t* reply32) {
-  if (connection.hUsbDevice) {
+  if (connection.usb_device) {
     return UsbExchange(connection, block16, reply32, kReplySize);
   }
   return TcpExchange(connection, block16, reply32, kReplySize);
@@ -237,14 +237,14 @@ int ExchangeCommand(DeviceConnection& connection, const std::uint8_t* block16,
 
 int ExchangeCommandLong(DeviceConnection& connection,
                         const std::uint8_t* block16, std::uint8_t* reply108) {
-  if (connection.hUsbDevice) {
+  if (connection.usb_device) {
     return UsbExchange(connection, block16, reply108, kLongReplySize);
   }
   return TcpExchange(connection, block16, reply108, kLongReplySize);
 }
 
 int SendCommandOnly(DeviceConnection& connection, const std::uint8_t* block16) {
-  if (connection.hUsbDevice) {
+  if (connection.usb_device) {
     return UsbWrite(connection, block16, kCommandBlockSize) ? 1 : 0;
   }
   return TcpSendBlock(connection, block16) ? 1 : 0;
@@ -253,7 +253,7 @@ int SendCommandOnly(DeviceConnection& connection, const std::uint8_t* block16) {
 int SendData(DeviceConnection& connection, const std::uint8_t* data,
              std::uint32_t length, std::string_view trace_path,
              int trace_switch) {
-  if (connection.hUsbDevice) {
+  if (connection.usb_device) {
     return UsbWrite(connection, data, length) ? 1 : 0;
   }
   return TcpSendData(connection, data, length, trace_path, trace_switch);
@@ -262,14 +262,14 @@ int SendData(DeviceConnection& connection, const std::uint8_t* data,
 int ReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
                 std::uint32_t length, std::string_view trace_path,
                 int trace_switch) {
-  if (connection.hUsbDevice) {
+  if (connection.usb_device) {
     return UsbReceiveData(connection, buffer, length);
   }
-  if (!platform::SetReceiveTimeout(connection.hSocket,
-                                   connection.dwDataTimeoutMs)) {
+  if (!platform::SetReceiveTimeout(connection.socket,
+                                   connection.data_timeout_ms)) {
     return 0;
   }
-  return TcpReceive(connection, buffer, length, connection.dwDataTimeoutMs,
+  return TcpReceive(connection, buffer, length, connection.data_timeout_ms,
                     true, trace_path, trace_switch)
              ? 1
              : 0;

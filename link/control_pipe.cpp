@@ -11,14 +11,14 @@ constexpr std::uint8_t kUnlockRequest = 2;
 // first, so a device that leaves it untouched has succeeded.
 int SendControlPipeRequest(DeviceConnection& connection,
                            std::uint8_t request_code) {
-  if (!connection.hUsbDevice) return 1;
+  if (!connection.usb_device) return 1;
   std::uint8_t reply[5] = {};
   platform::VendorRequest request;
   request.bmRequestType = 0xC0;
   request.bRequest = request_code;
   request.wValue = 4;
   request.wIndex = 0;
-  if (!connection.hUsbDevice->SendVendorRequest(request, reply, sizeof reply)) {
+  if (!connection.usb_device->SendVendorRequest(request, reply, sizeof reply)) {
     return 0;
   }
   return reply[4] == 0 ? 1 : 0;

@@ -13,9 +13,9 @@ std::atomic<std::uint16_t> g_tcp_port{0};
 
 // Shuts the record's socket down both ways, closes it and forgets it.
 void DropSocket(DeviceConnection& connection) {
-  platform::ShutdownBoth(connection.hSocket);
-  platform::CloseSocket(connection.hSocket);
-  connection.hSocket = platform::kInvalidSocket;
+  platform::ShutdownBoth(connection.socket);
+  platform::CloseSocket(connection.socket);
+  connection.socket = platform::kInvalidSocket;
 }
 
 // A scanner that is there but could not be opened says why: the user can
@@ -49,12 +49,12 @@ void SetScannerTcpPort(std::uint16_t port) {
 }
 
 void InitConnection(DeviceConnection& connection) {
-  connection.hSocket = platform::kInvalidSocket;
-  connection.wLangId = platform::UserDefaultLangId();
-  connection.bSocketsStarted = 0;
-  connection.hUsbDevice.reset();
-  connection.dwCommandTimeoutMs = kCommandTimeoutMs;
-  connection.dwDataTimeoutMs = kDataTimeoutMs;
+  connection.socket = platform::kInvalidSocket;
+  connection.lang_id = platform::UserDefaultLangId();
+  connection.sockets_started = false;
+  connection.usb_device.reset();
+  connection.command_timeout_ms = kCommandTimeoutMs;
+  connection.data_timeout_ms = kDataTimeoutMs;
 }
 
 bool ParseIpv4Address(std::string_view text, std::uint8_t (&bytes)[4]) {
@@ -87,7 +87,7 @@ int OpenConnection(DeviceConnection& connection, std::string_view address) {
 int OpenUsbDevice(DeviceConnection& connection) {
   // A record opened again gives up its old handle; a failed search leaves
   // none.
-  connection.hUsbDevice.reset();
+  connection.usb_device.reset();
   platform::StillImageDriver& driver = platform::CurrentStillImageDriver();
   const platform::UsbIdentity identity = platform::ScannerUsbIdentity();
   for (int index = 0; index < kUsbDeviceIndexCount; ++index) {
@@ -105,7 +105,7 @@ int OpenUsbDevice(DeviceConnection& connection) {
     }
     if (descriptor.usVendorId == identity.vendor_id &&
         descriptor.usProductId == identity.product_id) {
-      connection.hUsbDevice = std::move(device);
+      connection.usb_device = std::move(device);
       return 1;
     }
   }
@@ -118,15 +118,15 @@ int OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
   std::uint8_t bytes[4];
   if (!ParseIpv4Address(address, bytes)) return 0;
 
-  if (connection.bSocketsStarted == 0) {
+  if (!connection.sockets_started) {
     if (!platform::StartSockets()) return 0;
-    connection.bSocketsStarted = 1;
+    connection.sockets_started = true;
   }
   // A record opened again without a close gives up its old socket.
-  if (connection.hSocket != platform::kInvalidSocket) DropSocket(connection);
+  if (connection.socket != platform::kInvalidSocket) DropSocket(connection);
 
-  connection.hSocket = platform::CreateTcpSocket();
-  const platform::SocketHandle socket = connection.hSocket;
+  connection.socket = platform::CreateTcpSocket();
+  const platform::SocketHandle socket = connection.socket;
   if (socket == platform::kInvalidSocket) return 0;
   if (!platform::SetNonBlocking(socket, true)) return 0;
   platform::StartConnect(socket, {bytes[0], bytes[1], bytes[2], bytes[3]},
@@ -134,7 +134,7 @@ int OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
   if (!platform::SetNonBlocking(socket, false)) return 0;
 
   // The connect wait is the command limit in whole seconds.
-  const std::uint32_t wait_ms = connection.dwCommandTimeoutMs / 1000 * 1000;
+  const std::uint32_t wait_ms = connection.command_timeout_ms / 1000 * 1000;
   if (!platform::WaitConnected(socket, wait_ms)) {
     DropSocket(connection);
     return 0;
@@ -143,19 +143,18 @@ int OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
 }
 
 int CloseConnection(DeviceConnection& connection) {
-  if (connection.hUsbDevice) {
-    connection.hUsbDevice.reset();
+  if (connection.usb_device) {
+    connection.usb_device.reset();
     return 1;
   }
-  if (connection.hSocket != platform::kInvalidSocket) DropSocket(connection);
+  if (connection.socket != platform::kInvalidSocket) DropSocket(connection);
   return 1;
 }
 
 void CloseAfterPeerEnds(DeviceConnection& connection,
                         std::uint32_t timeout_ms) {
-  if (connection.hSocket != platform::kInvalidSocket &&
-      !connection.hUsbDevice) {
-    platform::ShutdownSend(connection.hSocket);
+  if (connection.socket != platform::kInvalidSocket && !connection.usb_device) {
+    platform::ShutdownSend(connection.socket);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(timeout_ms);
     std::uint8_t discard[512];
@@ -163,11 +162,11 @@ void CloseAfterPeerEnds(DeviceConnection& connection,
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
-      if (!platform::WaitReadable(connection.hSocket,
+      if (!platform::WaitReadable(connection.socket,
                                   static_cast<std::uint32_t>(left.count()))) {
         break;
       }
-      if (platform::Receive(connection.hSocket, discard, sizeof discard) <= 0) {
+      if (platform::Receive(connection.socket, discard, sizeof discard) <= 0) {
         break;  // the scanner closed its side, or the connection failed
       }
     }
@@ -176,9 +175,9 @@ void CloseAfterPeerEnds(DeviceConnection& connection,
 }
 
 void CleanupSockets(DeviceConnection& connection) {
-  if (connection.bSocketsStarted != 0) {
+  if (connection.sockets_started) {
     platform::StopSockets();
-    connection.bSocketsStarted = 0;
+    connection.sockets_started = false;
   }
 }
 

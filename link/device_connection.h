@@ -24,12 +24,12 @@ inline constexpr std::uint16_t kScannerUsbProductId =
 inline constexpr int kUsbDeviceIndexCount = 256;
 
 struct DeviceConnection {
-  platform::SocketHandle hSocket = platform::kInvalidSocket;
-  std::uint32_t wLangId = 0;
-  std::int32_t bSocketsStarted = 0;
-  std::unique_ptr<platform::StillImageDevice> hUsbDevice;
-  std::uint32_t dwCommandTimeoutMs = kCommandTimeoutMs;
-  std::uint32_t dwDataTimeoutMs = kDataTimeoutMs;
+  platform::SocketHandle socket = platform::kInvalidSocket;
+  std::uint32_t lang_id = 0;
+  bool sockets_started = false;
+  std::unique_ptr<platform::StillImageDevice> usb_device;
+  std::uint32_t command_timeout_ms = kCommandTimeoutMs;
+  std::uint32_t data_timeout_ms = kDataTimeoutMs;
 };
 
 // Sets the initial values, the user's default language id included.

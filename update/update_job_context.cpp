@@ -49,7 +49,7 @@ void UpdateJobContext::ExitTextClose(int text_id) {
 
 void UpdateJobContext::ReleaseControlPipe() {
   if (!usb()) return;
-  if (connection().hUsbDevice) {
+  if (connection().usb_device) {
     link::UnlockControlPipe(connection());
     return;
   }

@@ -138,7 +138,7 @@ TEST_F(TcpExchangeTest, SendDataFailsWhenThePeerHasGone) {
   ASSERT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 1);
   // The same time-out on a clock 100 times as fast.
   platform::Clock::SetScale(100.0);
-  ASSERT_TRUE(platform::SetSendTimeout(connection_.hSocket, kCommandTimeoutMs));
+  ASSERT_TRUE(platform::SetSendTimeout(connection_.socket, kCommandTimeoutMs));
   const std::vector<std::uint8_t> data(16u << 20, 0x5A);
   EXPECT_EQ(SendData(connection_, data.data(),
                      static_cast<std::uint32_t>(data.size()), "", 0),
