@@ -93,7 +93,7 @@ class InventoryCommand : public Command {
           {"address", addresses[i]},
           {"text", context.ui(state.text_id)},
           {"state", state.name},
-          {"uuid", TextOrNull(f.uuid)},
+          {"uuid", TextOrNull(f.uuid.value_or(""))},
           {"version", TextOrNull(version)},
           {"date_stamp", f.firmware ? nlohmann::json(f.firmware->date_stamp)
                                     : nlohmann::json(nullptr)},
@@ -105,7 +105,7 @@ class InventoryCommand : public Command {
         continue;
       }
       table.push_back({addresses[i], context.ui(state.text_id),
-                       f.uuid.empty() ? "-" : f.uuid,
+                       f.uuid.value_or("").empty() ? "-" : *f.uuid,
                        version.empty() ? "-" : version,
                        date.empty() ? "-" : date, asleep ? "asleep" : "awake",
                        update::VerdictName(verdict)});

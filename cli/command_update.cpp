@@ -170,17 +170,17 @@ class UpdateCommand : public Command {
     int skipped = 0;
     for (std::size_t i = 0; i < retry.size(); ++i) {
       const RetryEntry& entry = retry[i];
-      if (!entry.uuid.empty() && facts[i].uuid != entry.uuid) {
+      const std::string read = facts[i].uuid.value_or("");
+      if (!entry.uuid.empty() && read != entry.uuid) {
         ++skipped;
-        const std::string now = facts[i].uuid.empty()
-                                    ? "no UUID could be read there"
-                                    : "the scanner there is " + facts[i].uuid;
+        const std::string now = read.empty() ? "no UUID could be read there"
+                                             : "the scanner there is " + read;
         context.report.Row(
             entry.address,
             "skipped: the report names " + entry.uuid + ", " + now,
             {{"stage", "retry"},
              {"skipped", true},
-             {"uuid", facts[i].uuid},
+             {"uuid", read},
              {"report_uuid", entry.uuid}});
         continue;
       }
@@ -220,7 +220,7 @@ class UpdateCommand : public Command {
         if (row->status.is_final()) scanner.outcome = row->status.outcome;
       }
       if (i < before.size()) {
-        scanner.uuid = before[i].uuid;
+        scanner.uuid = before[i].uuid.value_or("");
         if (before[i].firmware) {
           scanner.version_before =
               update::VersionText(before[i].firmware->version);

@@ -16,11 +16,9 @@ bool HasAddress(const DeviceList& list, std::string_view address) {
 
 }  // namespace
 
-int IsAddressListed(const DiscoveryWindow& window, std::string_view address) {
+bool IsAddressListed(const DiscoveryWindow& window, std::string_view address) {
   return HasAddress(window.device_table, address) ||
-                 HasAddress(window.update_table, address)
-             ? 1
-             : 0;
+         HasAddress(window.update_table, address);
 }
 
 void QueryAndListDevice(std::string_view address, DiscoveryWindow& window) {
@@ -35,8 +33,8 @@ void QueryAndListDevice(std::string_view address, DiscoveryWindow& window) {
                               {});
 }
 
-int CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
-                        ProbeSocket& socket, int& found) {
+bool CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
+                         ProbeSocket& socket, int& found) {
   const auto handle = [&](std::string_view answer) {
     const auto match = ParseProbeMatch(answer, message_id);
     if (!match || !IsScannerModel(match->model) || !match->address) {
@@ -46,7 +44,7 @@ int CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
     if (!match->address->empty()) ++found;
     return false;
   };
-  return ListenForAnswers(socket, handle) ? 1 : 0;
+  return ListenForAnswers(socket, handle);
 }
 
 void SearchNetworkDevices(DiscoveryWindow& window) {

@@ -67,27 +67,25 @@ bool TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
   }
 }
 
-int TcpExchange(DeviceConnection& connection, const std::uint8_t* block16,
-                std::uint8_t* reply, std::uint32_t reply_size) {
+bool TcpExchange(DeviceConnection& connection, const std::uint8_t* block16,
+                 std::uint8_t* reply, std::uint32_t reply_size) {
   if (!platform::SetSendTimeout(connection.socket,
                                 connection.command_timeout_ms)) {
-    return 0;
+    return false;
   }
-  if (!TcpSendBlock(connection, block16)) return 0;
+  if (!TcpSendBlock(connection, block16)) return false;
   if (!platform::SetReceiveTimeout(connection.socket,
                                    connection.command_timeout_ms)) {
-    return 0;
+    return false;
   }
   return TcpReceive(connection, reply, reply_size,
-                    connection.command_timeout_ms, false, {}, 0)
-             ? 1
-             : 0;
+                    connection.command_timeout_ms, false, {}, 0);
 }
 
-int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
-                std::uint32_t length, std::string_view trace_path,
-                int trace_switch) {
-  if (!platform::SetSendBufferSize(connection.socket, 0)) return 0;
+bool TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
+                 std::uint32_t length, std::string_view trace_path,
+                 int trace_switch) {
+  if (!platform::SetSendBufferSize(connection.socket, 0)) return false;
   // After a block exchange its send time-out bounds each send call.  A
   // phase after SendCommandOnly on a fresh socket (the firmware image) has
   // none, and a scanner that stops reading would hold the call forever,
@@ -96,7 +94,7 @@ int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
   if (!platform::HasSendTimeout(connection.socket) &&
       !platform::SetSendTimeout(connection.socket,
                                 connection.data_timeout_ms)) {
-    return 0;
+    return false;
   }
   const std::uint32_t start = Clock::TickCount();
   AppendTraceLine("==>In send data do-while", trace_path, trace_switch);
@@ -110,12 +108,12 @@ int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
     // A phase that completes after the limit still succeeds.
     if (Clock::HasPassed(start, connection.data_timeout_ms) && sent < length) {
       AppendTraceLine("==>Send data time out", trace_path, trace_switch);
-      return 0;
+      return false;
     }
-    if (count < 0) return 0;
+    if (count < 0) return false;
     if (sent >= length) {
       AppendTraceLine("==>Out send data do-while", trace_path, trace_switch);
-      return 1;
+      return true;
     }
   }
 }
@@ -156,8 +154,8 @@ bool UsbWrite(DeviceConnection& connection, const std::uint8_t* data,
 // whole reply at the start of the buffer, and once the reads have brought
 // the reply's size in total the last one must have brought all of it.
 // Reads that come short are retried every 10 ms, within the command limit.
-int UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
-                 std::uint32_t reply_size) {
+bool UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
+                  std::uint32_t reply_size) {
   const std::uint32_t start = Clock::TickCount();
   std::uint32_t total = 0;
   for (;;) {
@@ -166,25 +164,25 @@ int UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
     if (!result.ok) {
       PrintLinkMessage(connection, result.gone ? LinkMessageCode::kDeviceGone
                                                : LinkMessageCode::kReadError);
-      return 0;
+      return false;
     }
     total += result.count;
     if (total >= reply_size) {
-      if (result.count == reply_size) return 1;
+      if (result.count == reply_size) return true;
       PrintLinkMessage(connection, LinkMessageCode::kSizeMismatch);
-      return 0;
+      return false;
     }
     if (Clock::HasPassed(start, connection.command_timeout_ms)) {
       PrintLinkMessage(connection, LinkMessageCode::kUsbTimeout);
-      return 0;
+      return false;
     }
     Clock::Sleep(kUsbEmptyReadPauseMs);
   }
 }
 
-int UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
-                std::uint8_t* reply, std::uint32_t reply_size) {
-  if (!UsbWrite(connection, block16, kCommandBlockSize)) return 0;
+bool UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
+                 std::uint8_t* reply, std::uint32_t reply_size) {
+  if (!UsbWrite(connection, block16, kCommandBlockSize)) return false;
   return UsbReadReply(connection, reply, reply_size);
 }
 
@@ -192,8 +190,8 @@ int UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
 // reads are retried at once, up to kUsbReadRetries; the next fails the
 // phase, and so does the first of an unplugged device.  Reads that bring
 // nothing are retried every 10 ms within the data limit.
-int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
-                   std::uint32_t length) {
+bool UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
+                    std::uint32_t length) {
   if (length > 0) std::memset(buffer, 0, length);
   const std::uint32_t start = Clock::TickCount();
   std::uint32_t received = 0;
@@ -204,22 +202,22 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
     if (!result.ok) {
       if (result.gone) {
         PrintLinkMessage(connection, LinkMessageCode::kDeviceGone);
-        return 0;
+        return false;
       }
       if (++failures > kUsbReadRetries) {
         PrintLinkMessage(connection, LinkMessageCode::kReadError);
-        return 0;
+        return false;
       }
       continue;
     }
     // A device never reports more than it was asked for; guard anyway.
     const std::uint32_t missing = length - received;
     received += result.count < missing ? result.count : missing;
-    if (received >= length) return 1;
+    if (received >= length) return true;
     if (result.count == 0 &&
         Clock::HasPassed(start, connection.data_timeout_ms)) {
       PrintLinkMessage(connection, LinkMessageCode::kUsbTimeout);
-      return 0;
+      return false;
     }
     Clock::Sleep(kUsbEmptyReadPauseMs);
   }
@@ -227,52 +225,51 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
 
 }  // namespace
 
-int ExchangeCommand(DeviceConnection& connection, const std::uint8_t* block16,
-                    std::uint8_t* reply32) {
+bool ExchangeCommand(DeviceConnection& connection, const std::uint8_t* block16,
+                     std::uint8_t* reply32) {
   if (connection.usb_device) {
     return UsbExchange(connection, block16, reply32, kReplySize);
   }
   return TcpExchange(connection, block16, reply32, kReplySize);
 }
 
-int ExchangeCommandLong(DeviceConnection& connection,
-                        const std::uint8_t* block16, std::uint8_t* reply108) {
+bool ExchangeCommandLong(DeviceConnection& connection,
+                         const std::uint8_t* block16, std::uint8_t* reply108) {
   if (connection.usb_device) {
     return UsbExchange(connection, block16, reply108, kLongReplySize);
   }
   return TcpExchange(connection, block16, reply108, kLongReplySize);
 }
 
-int SendCommandOnly(DeviceConnection& connection, const std::uint8_t* block16) {
+bool SendCommandOnly(DeviceConnection& connection,
+                     const std::uint8_t* block16) {
   if (connection.usb_device) {
-    return UsbWrite(connection, block16, kCommandBlockSize) ? 1 : 0;
+    return UsbWrite(connection, block16, kCommandBlockSize);
   }
-  return TcpSendBlock(connection, block16) ? 1 : 0;
+  return TcpSendBlock(connection, block16);
 }
 
-int SendData(DeviceConnection& connection, const std::uint8_t* data,
-             std::uint32_t length, std::string_view trace_path,
-             int trace_switch) {
+bool SendData(DeviceConnection& connection, const std::uint8_t* data,
+              std::uint32_t length, std::string_view trace_path,
+              int trace_switch) {
   if (connection.usb_device) {
-    return UsbWrite(connection, data, length) ? 1 : 0;
+    return UsbWrite(connection, data, length);
   }
   return TcpSendData(connection, data, length, trace_path, trace_switch);
 }
 
-int ReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
-                std::uint32_t length, std::string_view trace_path,
-                int trace_switch) {
+bool ReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
+                 std::uint32_t length, std::string_view trace_path,
+                 int trace_switch) {
   if (connection.usb_device) {
     return UsbReceiveData(connection, buffer, length);
   }
   if (!platform::SetReceiveTimeout(connection.socket,
                                    connection.data_timeout_ms)) {
-    return 0;
+    return false;
   }
   return TcpReceive(connection, buffer, length, connection.data_timeout_ms,
-                    true, trace_path, trace_switch)
-             ? 1
-             : 0;
+                    true, trace_path, trace_switch);
 }
 
 }  // namespace refloq::link

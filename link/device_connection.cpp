@@ -79,12 +79,12 @@ bool ParseIpv4Address(std::string_view text, std::uint8_t (&bytes)[4]) {
   return pos == text.size();
 }
 
-int OpenConnection(DeviceConnection& connection, std::string_view address) {
+bool OpenConnection(DeviceConnection& connection, std::string_view address) {
   if (address == "USB") return OpenUsbDevice(connection);
   return OpenTcpConnection(connection, address);
 }
 
-int OpenUsbDevice(DeviceConnection& connection) {
+bool OpenUsbDevice(DeviceConnection& connection) {
   // A record opened again gives up its old handle; a failed search leaves
   // none.
   connection.usb_device.reset();
@@ -106,20 +106,20 @@ int OpenUsbDevice(DeviceConnection& connection) {
     if (descriptor.usVendorId == identity.vendor_id &&
         descriptor.usProductId == identity.product_id) {
       connection.usb_device = std::move(device);
-      return 1;
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
-int OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
+bool OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
   // A text that is not a plain dotted address names no host: fail before
   // the sockets library or a socket is touched.
   std::uint8_t bytes[4];
-  if (!ParseIpv4Address(address, bytes)) return 0;
+  if (!ParseIpv4Address(address, bytes)) return false;
 
   if (!connection.sockets_started) {
-    if (!platform::StartSockets()) return 0;
+    if (!platform::StartSockets()) return false;
     connection.sockets_started = true;
   }
   // A record opened again without a close gives up its old socket.
@@ -127,28 +127,28 @@ int OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
 
   connection.socket = platform::CreateTcpSocket();
   const platform::SocketHandle socket = connection.socket;
-  if (socket == platform::kInvalidSocket) return 0;
-  if (!platform::SetNonBlocking(socket, true)) return 0;
+  if (socket == platform::kInvalidSocket) return false;
+  if (!platform::SetNonBlocking(socket, true)) return false;
   platform::StartConnect(socket, {bytes[0], bytes[1], bytes[2], bytes[3]},
                          ScannerTcpPort());
-  if (!platform::SetNonBlocking(socket, false)) return 0;
+  if (!platform::SetNonBlocking(socket, false)) return false;
 
   // The connect wait is the command limit in whole seconds.
   const std::uint32_t wait_ms = connection.command_timeout_ms / 1000 * 1000;
   if (!platform::WaitConnected(socket, wait_ms)) {
     DropSocket(connection);
-    return 0;
+    return false;
   }
-  return platform::SetNoDelay(socket, true) ? 1 : 0;
+  return platform::SetNoDelay(socket, true);
 }
 
-int CloseConnection(DeviceConnection& connection) {
+bool CloseConnection(DeviceConnection& connection) {
   if (connection.usb_device) {
     connection.usb_device.reset();
-    return 1;
+    return true;
   }
   if (connection.socket != platform::kInvalidSocket) DropSocket(connection);
-  return 1;
+  return true;
 }
 
 void CloseAfterPeerEnds(DeviceConnection& connection,

@@ -37,10 +37,10 @@ void InitConnection(DeviceConnection& connection);
 // "USB" exactly opens the USB device; anything else must be a dotted IPv4
 // address of four decimal parts 0 to 255 and is reached over TCP.  Any
 // other text fails before a socket is made.
-int OpenConnection(DeviceConnection& connection, std::string_view address);
-int OpenUsbDevice(DeviceConnection& connection);
-int OpenTcpConnection(DeviceConnection& connection, std::string_view address);
-int CloseConnection(DeviceConnection& connection);
+bool OpenConnection(DeviceConnection& connection, std::string_view address);
+bool OpenUsbDevice(DeviceConnection& connection);
+bool OpenTcpConnection(DeviceConnection& connection, std::string_view address);
+bool CloseConnection(DeviceConnection& connection);
 // Closes a TCP connection only after the scanner has read what was sent:
 // ends our side, reads and drops what the scanner still sends until it
 // closes its side, then closes.  Waits at most timeout_ms (real time) for

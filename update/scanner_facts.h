@@ -19,7 +19,7 @@ namespace refloq::update {
 struct ScannerFacts {
   bool answered = false;  // the status query was answered
   protocol::sKestoDeviceStatus status{};
-  std::string uuid;  // empty: not read
+  std::optional<std::string> uuid;  // unset: not read (or not asked for)
   std::optional<protocol::FirmwareInfo> firmware;
   // Unset: the guard's records could not be read (or were not asked for).
   std::optional<bool> downgrade_permitted;

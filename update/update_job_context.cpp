@@ -73,13 +73,13 @@ bool UpdateJobContext::SendUnlock(std::string_view key_start,
   protocol::StatusReply reply{};
   if (!key_start.empty()) Trace("==>Send REFLOQ_UNLOCK_SCANNER cmd start");
   const bool sent =
-      link::ExchangeCommand(connection(), block.data(), reply.data()) != 0;
+      link::ExchangeCommand(connection(), block.data(), reply.data());
   if (!key_start.empty()) Trace("==>Send REFLOQ_UNLOCK_SCANNER cmd finish");
   if (!sent) return false;
   if (!key_start.empty()) Trace(key_start);
   const bool key_sent =
       link::SendData(connection(), lock_key.data(), protocol::kLockKeySize,
-                     environment_.trace_path, 0) != 0;
+                     environment_.trace_path, 0);
   if (!key_finish.empty()) Trace(key_finish);
   return key_sent;
 }

@@ -41,7 +41,7 @@ class UsbExchange : public LinkTest,
   void SetUp() override {
     LinkTest::SetUp();
     script_ = driver_.AddDevice(0);
-    ASSERT_EQ(OpenConnection(connection_, "USB"), 1);
+    ASSERT_TRUE(OpenConnection(connection_, "USB"));
     SetTraceObserver([this](std::string_view) { ++trace_lines_; });
   }
   void TearDown() override {

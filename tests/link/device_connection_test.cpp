@@ -58,7 +58,7 @@ TEST_F(OpenConnectionTest, RejectedTextsOpenNothingAndTouchNoSocket) {
   const int uses = platform::SocketsLibraryUses();
   for (const char* text : {"usb", " USB", "USB ", "USB1", "192.168.1.300",
                            "10.0.0.1234", "1.2.3", "", "localhost"}) {
-    EXPECT_EQ(OpenConnection(connection_, text), 0) << text;
+    EXPECT_FALSE(OpenConnection(connection_, text)) << text;
     EXPECT_EQ(connection_.socket, platform::kInvalidSocket) << text;
     EXPECT_EQ(connection_.usb_device, nullptr) << text;
     EXPECT_FALSE(connection_.sockets_started) << text;
@@ -77,7 +77,7 @@ TEST_F(OpenConnectionTest, ConnectsOverTcpWithTheInitialLimits) {
   EXPECT_EQ(connection_.usb_device, nullptr);
   EXPECT_EQ(connection_.command_timeout_ms, 12000u);
   EXPECT_EQ(connection_.data_timeout_ms, 120000u);
-  EXPECT_EQ(CloseConnection(connection_), 1);
+  EXPECT_TRUE(CloseConnection(connection_));
   EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
   peer.Finish();
   EXPECT_EQ(peer.accepted(), 1);
@@ -87,7 +87,7 @@ TEST_F(OpenConnectionTest, ReachesPeersOnOtherLoopbackAddresses) {
   TcpTestPeer peer({AwaitClose()}, {127, 0, 0, 2});
   ASSERT_TRUE(peer.listening());
   SetScannerTcpPort(peer.port());
-  EXPECT_EQ(OpenConnection(connection_, "127.0.0.2"), 1);
+  EXPECT_TRUE(OpenConnection(connection_, "127.0.0.2"));
   CloseConnection(connection_);
   peer.Finish();
   EXPECT_EQ(peer.accepted(), 1);
@@ -106,7 +106,7 @@ TEST_F(OpenConnectionTest, RefusedConnectionFailsAtOnce) {
 
   SetScannerTcpPort(port);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_EQ(OpenConnection(connection_, "127.0.0.1"), 0);
+  EXPECT_FALSE(OpenConnection(connection_, "127.0.0.1"));
   EXPECT_LT(platform::Clock::TickCount() - start, 6000u);
   EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
 }
@@ -162,15 +162,15 @@ TEST_F(OpenConnectionTest, ScopeClosesAndEndsTheSocketsUse) {
     InitConnection(local);
     ConnectionScope scope(local);
     SetScannerTcpPort(peer.port());
-    ASSERT_EQ(OpenConnection(local, "127.0.0.1"), 1);
+    ASSERT_TRUE(OpenConnection(local, "127.0.0.1"));
   }
   EXPECT_EQ(platform::SocketsLibraryUses(), uses);
   peer.Finish();  // returns only once the link's end is closed
 }
 
 TEST_F(OpenConnectionTest, CloseOfAClosedRecordDoesNothing) {
-  EXPECT_EQ(CloseConnection(connection_), 1);
-  EXPECT_EQ(CloseConnection(connection_), 1);
+  EXPECT_TRUE(CloseConnection(connection_));
+  EXPECT_TRUE(CloseConnection(connection_));
   EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
   EXPECT_FALSE(connection_.sockets_started);
 }
@@ -236,7 +236,7 @@ TEST_F(OpenConnectionTest, LowestMatchingStillImageIndexWins) {
   const auto first = driver.AddDevice(5);
   const auto second = driver.AddDevice(9);
 
-  ASSERT_EQ(OpenConnection(connection_, "USB"), 1);
+  ASSERT_TRUE(OpenConnection(connection_, "USB"));
   ASSERT_NE(connection_.usb_device, nullptr);
   EXPECT_EQ(driver.OpenedIndices(), (std::vector<int>{2, 3, 5}));
   EXPECT_TRUE(other->closed);
@@ -245,7 +245,7 @@ TEST_F(OpenConnectionTest, LowestMatchingStillImageIndexWins) {
   // The device that did not answer its descriptor request is reported.
   EXPECT_EQ(Console(), "Get device descriptor error!!\n\n");
 
-  EXPECT_EQ(CloseConnection(connection_), 1);
+  EXPECT_TRUE(CloseConnection(connection_));
   EXPECT_EQ(connection_.usb_device, nullptr);
   EXPECT_TRUE(first->closed);
   EXPECT_FALSE(connection_.sockets_started);
@@ -255,14 +255,14 @@ TEST_F(OpenConnectionTest, UsbFailsWithoutAMatchingDevice) {
   ScriptedUsbDriver driver;
   driver.AddDevice(0)->descriptor.usVendorId = 0x04B8;
   driver.AddDevice(255)->descriptor.usProductId = 0x0001;
-  EXPECT_EQ(OpenConnection(connection_, "USB"), 0);
+  EXPECT_FALSE(OpenConnection(connection_, "USB"));
   EXPECT_EQ(connection_.usb_device, nullptr);
   EXPECT_EQ(driver.OpenedIndices(), (std::vector<int>{0, 255}));
 }
 
 TEST_F(OpenConnectionTest, DefaultDriverFindsNoScannerHere) {
   // Linux has no still-image driver yet; Wine has no usbscan devices.
-  EXPECT_EQ(OpenConnection(connection_, "USB"), 0);
+  EXPECT_FALSE(OpenConnection(connection_, "USB"));
   EXPECT_EQ(connection_.usb_device, nullptr);
 }
 

@@ -482,9 +482,9 @@ int main(int argc, char** argv) {
     });
     environment.rediscover = [&](std::string_view wanted_id) {
       ++rediscoveries;
-      const int found =
+      const bool found =
           discovery::RediscoverDevice(soak_window.window(), wanted_id);
-      if (found != 0) ++rediscovered;
+      if (found) ++rediscovered;
       return found;
     };
     update::JobWorkers workers;
