@@ -7,21 +7,34 @@
 namespace refloq::discovery {
 namespace {
 
-bool HasAddress(const DeviceList& list, std::string_view address) {
+bool HasAddress(const DeviceList& list, const link::DeviceAddress& address) {
   for (int row = 0; row < list.RowCount(); ++row) {
     if (list.AddressAt(row) == address) return true;
   }
   return false;
 }
 
+// The address text of a ProbeMatch: listed as QueryAndListDevice does; a
+// text that is not a device address is a scanner that cannot be queried.
+void ListAnswerAddress(std::string_view address, DiscoveryWindow& window) {
+  if (const auto parsed = link::DeviceAddress::Parse(address)) {
+    QueryAndListDevice(*parsed, window);
+  } else {
+    window.messages.ShowMessage(
+        window.load_ui_string(texts::kTextDeviceNotFound), {});
+  }
+}
+
 }  // namespace
 
-bool IsAddressListed(const DiscoveryWindow& window, std::string_view address) {
+bool IsAddressListed(const DiscoveryWindow& window,
+                     const link::DeviceAddress& address) {
   return HasAddress(window.device_table, address) ||
          HasAddress(window.update_table, address);
 }
 
-void QueryAndListDevice(std::string_view address, DiscoveryWindow& window) {
+void QueryAndListDevice(const link::DeviceAddress& address,
+                        DiscoveryWindow& window) {
   if (IsAddressListed(window, address)) return;
   protocol::StatusReply reply{};
   if (protocol::ReadDeviceStatus(address, reply) &&
@@ -40,7 +53,7 @@ bool CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
     if (!match || !IsScannerModel(match->model) || !match->address) {
       return false;
     }
-    QueryAndListDevice(*match->address, window);
+    ListAnswerAddress(*match->address, window);
     if (!match->address->empty()) ++found;
     return false;
   };

@@ -28,10 +28,12 @@ bool CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
 // Lists the scanner at `address` when it is in neither table and answers
 // GET_DEVICE_STATUS with dwLastErr 0 (a busy scanner is listed too);
 // shows "Device Not Found.  Please Check." when the query fails.
-void QueryAndListDevice(std::string_view address, DiscoveryWindow& window);
+void QueryAndListDevice(const link::DeviceAddress& address,
+                        DiscoveryWindow& window);
 
 // True when `address` equals column 0 of a row of the Device Table or of the
 // Update Table (exactly, case-sensitive).
-bool IsAddressListed(const DiscoveryWindow& window, std::string_view address);
+bool IsAddressListed(const DiscoveryWindow& window,
+                     const link::DeviceAddress& address);
 
 }  // namespace refloq::discovery

@@ -13,7 +13,7 @@ namespace {
 
 // The readiness query (FIRMWARE_TRANSFER 32, type 18, dwLength 0): true when
 // it went through and wFWInfo is 0; dwLastErr is not examined.
-bool AnswersReady(std::string_view address) {
+bool AnswersReady(const link::DeviceAddress& address) {
   protocol::StatusReply reply{};
   const protocol::CommandBuffers buffers{reply.data(), nullptr, nullptr};
   return protocol::RunCommandOnce(
@@ -46,7 +46,8 @@ bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
     }
     trace("==>Search IP is");
     trace(*match->address);
-    if (!AnswersReady(*match->address)) return false;
+    const auto address = link::DeviceAddress::Parse(*match->address);
+    if (!address || !AnswersReady(*address)) return false;
     trace("==>connected IP and get status success ");
     return true;
   };

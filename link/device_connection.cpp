@@ -57,31 +57,10 @@ void InitConnection(DeviceConnection& connection) {
   connection.data_timeout_ms = kDataTimeoutMs;
 }
 
-bool ParseIpv4Address(std::string_view text, std::uint8_t (&bytes)[4]) {
-  // Exactly four parts of one to three decimal digits, each 0 to 255,
-  // separated by single dots; nothing before, between or after.
-  std::size_t pos = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (pos >= text.size() || text[pos] != '.') return false;
-      ++pos;
-    }
-    unsigned value = 0;
-    std::size_t digits = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      if (++digits > 3) return false;
-      value = value * 10 + static_cast<unsigned>(text[pos] - '0');
-      ++pos;
-    }
-    if (digits == 0 || value > 255) return false;
-    bytes[part] = static_cast<std::uint8_t>(value);
-  }
-  return pos == text.size();
-}
-
-bool OpenConnection(DeviceConnection& connection, std::string_view address) {
-  if (address == "USB") return OpenUsbDevice(connection);
-  return OpenTcpConnection(connection, address);
+bool OpenConnection(DeviceConnection& connection,
+                    const DeviceAddress& address) {
+  if (address.is_usb()) return OpenUsbDevice(connection);
+  return OpenTcpConnection(connection, address.ipv4());
 }
 
 bool OpenUsbDevice(DeviceConnection& connection) {
@@ -112,12 +91,8 @@ bool OpenUsbDevice(DeviceConnection& connection) {
   return false;
 }
 
-bool OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
-  // A text that is not a plain dotted address names no host: fail before
-  // the sockets library or a socket is touched.
-  std::uint8_t bytes[4];
-  if (!ParseIpv4Address(address, bytes)) return false;
-
+bool OpenTcpConnection(DeviceConnection& connection,
+                       const platform::Ipv4Address& host) {
   if (!connection.sockets_started) {
     if (!platform::StartSockets()) return false;
     connection.sockets_started = true;
@@ -129,8 +104,7 @@ bool OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
   const platform::SocketHandle socket = connection.socket;
   if (socket == platform::kInvalidSocket) return false;
   if (!platform::SetNonBlocking(socket, true)) return false;
-  platform::StartConnect(socket, {bytes[0], bytes[1], bytes[2], bytes[3]},
-                         ScannerTcpPort());
+  platform::StartConnect(socket, host, ScannerTcpPort());
   if (!platform::SetNonBlocking(socket, false)) return false;
 
   // The connect wait is the command limit in whole seconds.

@@ -1,12 +1,13 @@
 #pragma once
 // One short-lived link to one scanner: a TCP socket to ADDRESS:5566 or the
 // USB still-image device.  Declared by each user as a local, opened from an
-// address text, closed on every way out (ConnectionScope does that).
+// address, closed on every way out (ConnectionScope does that).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "link/device_address.h"
 #include "platform/socket.h"
 #include "platform/still_image_driver.h"
 
@@ -34,12 +35,11 @@ struct DeviceConnection {
 
 // Sets the initial values, the user's default language id included.
 void InitConnection(DeviceConnection& connection);
-// "USB" exactly opens the USB device; anything else must be a dotted IPv4
-// address of four decimal parts 0 to 255 and is reached over TCP.  Any
-// other text fails before a socket is made.
-bool OpenConnection(DeviceConnection& connection, std::string_view address);
+// The USB device, or the host of an IPv4 address over TCP.
+bool OpenConnection(DeviceConnection& connection, const DeviceAddress& address);
 bool OpenUsbDevice(DeviceConnection& connection);
-bool OpenTcpConnection(DeviceConnection& connection, std::string_view address);
+bool OpenTcpConnection(DeviceConnection& connection,
+                       const platform::Ipv4Address& host);
 bool CloseConnection(DeviceConnection& connection);
 // Closes a TCP connection only after the scanner has read what was sent:
 // ends our side, reads and drops what the scanner still sends until it
@@ -54,10 +54,6 @@ void CleanupSockets(DeviceConnection& connection);
 // default).  Thread-safe.
 std::uint16_t ScannerTcpPort();
 void SetScannerTcpPort(std::uint16_t port);
-
-// Parses an address text of exactly four decimal parts 0 to 255 into the
-// four bytes in wire order; false for any other text.
-bool ParseIpv4Address(std::string_view text, std::uint8_t (&bytes)[4]);
 
 // Closes the connection and ends its sockets use when the scope ends.
 class ConnectionScope {

@@ -15,7 +15,6 @@ namespace refloq::update {
 namespace {
 
 inline constexpr int kRecoverFwSlot = 0;
-inline constexpr char kRecoverFwAddress[] = "USB";
 inline constexpr std::uint32_t kRecoverFwPauseMs = 1000;
 
 const RecoveryValues kRecoverFwValues{
@@ -50,7 +49,7 @@ bool StartRecoverFw(JobBoard& board, RowWriter& device_rows,
     auto shared =
         std::make_shared<const UpdateEnvironment>(std::move(environment));
     started = LaunchClaimedJob(
-        board, kRecoverFwSlot, kRecoverFwAddress,
+        board, kRecoverFwSlot, link::DeviceAddress::Usb(),
         [shared](Job& job) { RecoverFwThreadProc(job, *shared); }, launcher,
         &device_rows);
   }

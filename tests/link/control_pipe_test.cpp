@@ -8,7 +8,7 @@
 namespace refloq::link::testing {
 namespace {
 
-using Request = int (*)(DeviceConnection&);
+using Request = bool (*)(DeviceConnection&);
 
 class ControlPipe : public LinkTest {
  protected:

@@ -58,7 +58,12 @@ TEST_F(OpenConnectionTest, RejectedTextsOpenNothingAndTouchNoSocket) {
   const int uses = platform::SocketsLibraryUses();
   for (const char* text : {"usb", " USB", "USB ", "USB1", "192.168.1.300",
                            "10.0.0.1234", "1.2.3", "", "localhost"}) {
-    EXPECT_FALSE(OpenConnection(connection_, text)) << text;
+    // Such a text never becomes an address, so nothing can be opened.
+    const std::optional<DeviceAddress> address = DeviceAddress::Parse(text);
+    EXPECT_FALSE(address) << text;
+    if (address) {
+      EXPECT_FALSE(OpenConnection(connection_, *address)) << text;
+    }
     EXPECT_EQ(connection_.socket, platform::kInvalidSocket) << text;
     EXPECT_EQ(connection_.usb_device, nullptr) << text;
     EXPECT_FALSE(connection_.sockets_started) << text;

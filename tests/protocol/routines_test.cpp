@@ -29,8 +29,9 @@ constexpr std::uint32_t kWait = 100000;
 class Routines : public ::testing::TestWithParam<bool> {
  protected:
   bool usb() const { return GetParam(); }
-  std::string address() const {
-    return usb() ? "USB" : sim::testing::SimulatedScanner::TcpAddress();
+  link::DeviceAddress address() const {
+    return usb() ? link::DeviceAddress::Usb()
+                 : sim::testing::SimulatedScanner::TcpAddress();
   }
   sim::DeviceEngine& engine() { return scanner_.engine(); }
 
