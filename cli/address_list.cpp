@@ -7,8 +7,6 @@
 #include <fstream>
 #include <set>
 
-#include "link/device_connection.h"
-
 namespace refloq::cli {
 namespace {
 
@@ -24,29 +22,26 @@ std::string NotAnAddress(std::string_view address) {
          "\" (give \"USB\" or a dotted IPv4 address such as 192.168.0.20)";
 }
 
-}  // namespace
-
-bool IsScannerAddress(std::string_view address) {
-  std::uint8_t bytes[4];
-  return address == "USB" || link::ParseIpv4Address(address, bytes);
-}
-
-namespace {
-
-// Reports the first address that is not a scanner address; false then.
-bool CheckAddresses(const std::vector<std::string>& addresses,
+// Parses the texts into `addresses`; reports the first that is not a
+// scanner address, false then.
+bool ParseAddresses(const std::vector<std::string>& texts,
+                    std::vector<link::DeviceAddress>& addresses,
                     Reporter& report) {
-  for (const auto& address : addresses) {
-    if (IsScannerAddress(address)) continue;
-    report.Error("address", NotAnAddress(address));
-    return false;
+  for (const auto& text : texts) {
+    const auto address = link::DeviceAddress::Parse(text);
+    if (!address) {
+      report.Error("address", NotAnAddress(text));
+      return false;
+    }
+    addresses.push_back(*address);
   }
   return true;
 }
 
 }  // namespace
 
-bool ReadAddressLines(std::istream& in, std::vector<std::string>& addresses,
+bool ReadAddressLines(std::istream& in,
+                      std::vector<link::DeviceAddress>& addresses,
                       AddressFileError& error) {
   int number = 0;
   for (std::string line; std::getline(in, line);) {
@@ -60,24 +55,25 @@ bool ReadAddressLines(std::istream& in, std::vector<std::string>& addresses,
     }
     text = Trim(text);
     if (text.empty()) continue;
-    if (!IsScannerAddress(text)) {
+    const auto address = link::DeviceAddress::Parse(text);
+    if (!address) {
       error = {number, NotAnAddress(text)};
       return false;
     }
-    addresses.emplace_back(text);
+    addresses.push_back(*address);
   }
   return true;
 }
 
 void AddressList::Define(CLI::App* sub, const std::string& positional_help) {
-  sub->add_option("ADDRESS", addresses_, positional_help);
+  sub->add_option("ADDRESS", texts_, positional_help);
   sub->add_option("--addresses", file_,
                   "read more addresses from FILE, one per line ('#' starts "
                   "a comment; '-' is standard input)")
       ->type_name("FILE");
 }
 
-bool AddressList::Add(const std::string& address) {
+bool AddressList::Add(const link::DeviceAddress& address) {
   if (std::find(addresses_.begin(), addresses_.end(), address) !=
       addresses_.end()) {
     return false;
@@ -88,7 +84,7 @@ bool AddressList::Add(const std::string& address) {
 
 bool AddressList::Resolve(Context& context, bool stdin_taken, bool distinct,
                           bool required) {
-  if (!CheckAddresses(addresses_, context.report)) return false;
+  if (!ParseAddresses(texts_, addresses_, context.report)) return false;
   if (!file_.empty()) {
     AddressFileError error;
     bool read = false;
@@ -121,10 +117,11 @@ bool AddressList::Resolve(Context& context, bool stdin_taken, bool distinct,
     return false;
   }
   if (distinct) {
-    std::set<std::string> seen;
-    for (const std::string& address : addresses_) {
+    std::set<link::DeviceAddress> seen;
+    for (const link::DeviceAddress& address : addresses_) {
       if (!seen.insert(address).second) {
-        context.report.Error("address", "\"" + address + "\" is given twice");
+        context.report.Error("address",
+                             "\"" + address.Text() + "\" is given twice");
         return false;
       }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "link/device_address.h"
 
 namespace refloq::cli {
 
@@ -22,11 +23,9 @@ struct AddressFileError {
 // are ignored, spaces and a carriage return around an address too.  Each
 // address must be "USB" or dotted IPv4.  False with `error` set at the
 // first bad line; `addresses` then holds the good ones before it.
-bool ReadAddressLines(std::istream& in, std::vector<std::string>& addresses,
+bool ReadAddressLines(std::istream& in,
+                      std::vector<link::DeviceAddress>& addresses,
                       AddressFileError& error);
-
-// Whether `address` is "USB" or a dotted IPv4 address.
-bool IsScannerAddress(std::string_view address);
 
 class AddressList {
  public:
@@ -41,15 +40,22 @@ class AddressList {
                bool required = true);
   // Adds an address from elsewhere (a report to retry); false when it is
   // already there.
-  bool Add(const std::string& address);
+  bool Add(const link::DeviceAddress& address);
 
   // Whether any address or a file was given on the command line.
-  bool Given() const { return !addresses_.empty() || !file_.empty(); }
-  const std::vector<std::string>& addresses() const { return addresses_; }
+  bool Given() const {
+    return !texts_.empty() || !addresses_.empty() || !file_.empty();
+  }
+  // After Resolve: the addresses of the command line, the file's, and
+  // those added.
+  const std::vector<link::DeviceAddress>& addresses() const {
+    return addresses_;
+  }
   bool from_file() const { return !file_.empty(); }
 
  private:
-  std::vector<std::string> addresses_;
+  std::vector<std::string> texts_;  // ADDRESS... as given
+  std::vector<link::DeviceAddress> addresses_;
   std::string file_;
 };
 

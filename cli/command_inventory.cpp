@@ -51,7 +51,7 @@ class InventoryCommand : public Command {
     if (password_stdin_ && !ReadLoginPassword(context, password)) {
       return kExitUsage;
     }
-    std::vector<std::string> addresses = addresses_.addresses();
+    std::vector<link::DeviceAddress> addresses = addresses_.addresses();
     if (addresses.empty()) addresses = Search(context);
 
     // The logins first, so that the reads see what they unlock.
@@ -60,7 +60,7 @@ class InventoryCommand : public Command {
     if (password_stdin_) {
       protocol::LoginContext login;
       for (std::size_t i = 0; i < addresses.size(); ++i) {
-        if (addresses[i] == "USB") continue;
+        if (addresses[i].is_usb()) continue;
         const protocol::LoginResult result =
             protocol::LoginToDevice(login, addresses[i], password);
         logged_in[i] = result == protocol::LOGIN_RESULT_OK;
@@ -90,10 +90,10 @@ class InventoryCommand : public Command {
           f.firmware ? DateStampText(f.firmware->date_stamp) : "";
       const bool asleep = f.answered && f.status.bSleep != 0;
       nlohmann::json object = {
-          {"address", addresses[i]},
+          {"address", addresses[i].Text()},
           {"text", context.ui(state.text_id)},
           {"state", state.name},
-          {"uuid", TextOrNull(f.uuid)},
+          {"uuid", TextOrNull(f.uuid.value_or(""))},
           {"version", TextOrNull(version)},
           {"date_stamp", f.firmware ? nlohmann::json(f.firmware->date_stamp)
                                     : nlohmann::json(nullptr)},
@@ -104,8 +104,8 @@ class InventoryCommand : public Command {
         context.report.Event(object);
         continue;
       }
-      table.push_back({addresses[i], context.ui(state.text_id),
-                       f.uuid.empty() ? "-" : f.uuid,
+      table.push_back({addresses[i].Text(), context.ui(state.text_id),
+                       f.uuid.value_or("").empty() ? "-" : *f.uuid,
                        version.empty() ? "-" : version,
                        date.empty() ? "-" : date, asleep ? "asleep" : "awake",
                        update::VerdictName(verdict)});
@@ -121,18 +121,18 @@ class InventoryCommand : public Command {
  private:
   // The network search as the window runs it, and "USB" when a scanner
   // answers there.
-  std::vector<std::string> Search(Context& context) {
+  std::vector<link::DeviceAddress> Search(Context& context) {
     WindowView view(context, WindowView::Mode::kSearch, {}, /*live=*/false);
     CommandWindow window(view, context.services);
     window->OnSearchNetwork();
     window.Close();
-    std::vector<std::string> found;
+    std::vector<link::DeviceAddress> found;
     if (window::QueryUsbStatus() != window::kUsbNoAnswer) {
-      found.push_back("USB");
+      found.push_back(link::DeviceAddress::Usb());
     }
     for (const window::TableRow& row :
          window->model().Rows(window::kIdDeviceTable)) {
-      if (row.address != "USB") found.push_back(row.address);
+      if (row.address && !row.is_usb()) found.push_back(*row.address);
     }
     return found;
   }

@@ -33,11 +33,11 @@ class LoginCommand : public Command {
     if (!ReadLoginPassword(context, password)) return kExitUsage;
     protocol::LoginContext login;
     bool all_accepted = true;
-    for (const std::string& address : addresses_.addresses()) {
+    for (const link::DeviceAddress& address : addresses_.addresses()) {
       const protocol::LoginResult result =
           protocol::LoginToDevice(login, address, password);
       const window::LoginOutcome outcome = window::DescribeLogin(result);
-      context.report.Row(address, context.ui(outcome.text_id),
+      context.report.Row(address.Text(), context.ui(outcome.text_id),
                          {{"login", outcome.name}});
       all_accepted = all_accepted && result == protocol::LOGIN_RESULT_OK;
     }

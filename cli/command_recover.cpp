@@ -29,7 +29,8 @@ class RecoverCommand : public Command {
 
   int Run(Context& context) override {
     // The job's texts go to the "USB" row of the Device Table.
-    WindowView view(context, WindowView::Mode::kRecover, {"USB"},
+    WindowView view(context, WindowView::Mode::kRecover,
+                    {link::DeviceAddress::Usb()},
                     /*live=*/false);
     window::WindowServices services = context.services;
     if (!StepLogFile::Attach(context, trace_file_, services, view)) {
@@ -41,7 +42,8 @@ class RecoverCommand : public Command {
     window->OfferRecoverFw();
     window->OnRecoverFw();
     window.Close();
-    const auto usb = window->model().FindAddress(window::kIdDeviceTable, "USB");
+    const auto usb = window->model().FindAddress(window::kIdDeviceTable,
+                                                 link::DeviceAddress::Usb());
     if (!usb || !usb->status.is_final()) {
       context.report.Error("recover", "the recovery job could not start");
       return kExitFailed;

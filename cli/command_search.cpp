@@ -36,8 +36,8 @@ class SearchCommand : public Command {
     CommandWindow window(view, context.services);
     view.StartPrinting();
     if (by_address) {
-      for (const std::string& address : addresses_.addresses()) {
-        window->SetAddressField(address);
+      for (const link::DeviceAddress& address : addresses_.addresses()) {
+        window->SetAddressField(address.Text());
         window->OnSearchByAddress();
         window->WaitForCommand();
       }

@@ -27,7 +27,7 @@ class StatusCommand : public Command {
       return kExitUsage;
     }
     bool all_answered = true;
-    for (const std::string& address : addresses_.addresses()) {
+    for (const link::DeviceAddress& address : addresses_.addresses()) {
       all_answered = ShowStatus(context, address) && all_answered;
     }
     return all_answered ? kExitDone : kExitFailed;
@@ -35,7 +35,7 @@ class StatusCommand : public Command {
 
  private:
   // One scanner's line; true when it answered.
-  static bool ShowStatus(Context& context, const std::string& address) {
+  static bool ShowStatus(Context& context, const link::DeviceAddress& address) {
     protocol::StatusReply reply{};
     const bool answered = protocol::ReadDeviceStatus(address, reply);
     const window::DeviceState state = window::JudgeDeviceState(
@@ -48,7 +48,7 @@ class StatusCommand : public Command {
       fields["bSleep"] = status.bSleep;
       fields["bProgress"] = status.bProgress;
     }
-    context.report.Row(address, context.ui(state.text_id), fields);
+    context.report.Row(address.Text(), context.ui(state.text_id), fields);
     return answered;
   }
 

@@ -75,7 +75,7 @@ class UpdateCommand : public Command {
                             /*required=*/retry_file_.empty())) {
       return kExitUsage;
     }
-    std::vector<RetryEntry> retry;
+    std::vector<RetryScanner> retry;
     if (!retry_file_.empty() && !ReadRetry(context, retry)) return kExitUsage;
     if (!report_file_.empty() && !CheckReportWritable(context)) {
       return kExitUsage;
@@ -93,7 +93,7 @@ class UpdateCommand : public Command {
                              {{"succeeded", 0}, {"scanners", 0}});
       return skipped > 0 ? kExitFailed : kExitDone;
     }
-    const std::vector<std::string>& addresses = addresses_.addresses();
+    const std::vector<link::DeviceAddress>& addresses = addresses_.addresses();
 
     RunRecord run;
     run.dry_run = dry_run_;
@@ -143,44 +143,53 @@ class UpdateCommand : public Command {
   }
 
  private:
-  bool ReadRetry(Context& context, std::vector<RetryEntry>& retry) {
+  // A scanner of the report to run again, its address parsed.
+  struct RetryScanner {
+    link::DeviceAddress address;
+    std::string uuid;  // what the report names; empty: nothing to check
+  };
+
+  bool ReadRetry(Context& context, std::vector<RetryScanner>& retry) {
     std::string error;
-    if (!ReadRetryList(retry_file_, retry, error)) {
+    std::vector<RetryEntry> entries;
+    if (!ReadRetryList(retry_file_, entries, error)) {
       context.report.Error("report", error);
       return false;
     }
-    for (const RetryEntry& entry : retry) {
-      if (!IsScannerAddress(entry.address)) {
+    for (const RetryEntry& entry : entries) {
+      const auto address = link::DeviceAddress::Parse(entry.address);
+      if (!address) {
         context.report.Error("report", "\"" + retry_file_ +
                                            "\" names a bad address: \"" +
                                            entry.address + "\"");
         return false;
       }
+      retry.push_back({*address, entry.uuid});
     }
     return true;
   }
 
   // Adds the report's scanners that still have the UUID it names; each
   // one skipped gets a line saying why.  Returns how many were skipped.
-  int AddRetry(Context& context, const std::vector<RetryEntry>& retry) {
-    std::vector<std::string> addresses;
-    for (const RetryEntry& entry : retry) addresses.push_back(entry.address);
+  int AddRetry(Context& context, const std::vector<RetryScanner>& retry) {
+    std::vector<link::DeviceAddress> addresses;
+    for (const RetryScanner& entry : retry) addresses.push_back(entry.address);
     const std::vector<update::ScannerFacts> facts =
         update::ReadScannerFactsOf(addresses, {});
     int skipped = 0;
     for (std::size_t i = 0; i < retry.size(); ++i) {
-      const RetryEntry& entry = retry[i];
-      if (!entry.uuid.empty() && facts[i].uuid != entry.uuid) {
+      const RetryScanner& entry = retry[i];
+      const std::string read = facts[i].uuid.value_or("");
+      if (!entry.uuid.empty() && read != entry.uuid) {
         ++skipped;
-        const std::string now = facts[i].uuid.empty()
-                                    ? "no UUID could be read there"
-                                    : "the scanner there is " + facts[i].uuid;
+        const std::string now = read.empty() ? "no UUID could be read there"
+                                             : "the scanner there is " + read;
         context.report.Row(
-            entry.address,
+            entry.address.Text(),
             "skipped: the report names " + entry.uuid + ", " + now,
             {{"stage", "retry"},
              {"skipped", true},
-             {"uuid", facts[i].uuid},
+             {"uuid", read},
              {"report_uuid", entry.uuid}});
         continue;
       }
@@ -200,38 +209,37 @@ class UpdateCommand : public Command {
   }
 
   static void Collect(window::MainWindow& window, const WindowView& view,
-                      const std::vector<std::string>& addresses,
+                      const std::vector<link::DeviceAddress>& addresses,
                       const std::vector<update::ScannerFacts>& before,
                       RunRecord& run) {
     const auto times = view.TimesOfJobs();
-    std::vector<std::string> updated;
+    std::vector<link::DeviceAddress> updated;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       ScannerRun scanner;
-      scanner.address = addresses[i];
+      scanner.address = addresses[i].Text();
       // The job's row, or the row that stayed behind at "↓".
       auto row =
-          window.model().FindAddress(window::kIdUpdateTable, scanner.address);
+          window.model().FindAddress(window::kIdUpdateTable, addresses[i]);
       if (!row) {
-        row =
-            window.model().FindAddress(window::kIdDeviceTable, scanner.address);
+        row = window.model().FindAddress(window::kIdDeviceTable, addresses[i]);
       }
       if (row) {
         scanner.text = window.model().TextOf(row->status);
         if (row->status.is_final()) scanner.outcome = row->status.outcome;
       }
       if (i < before.size()) {
-        scanner.uuid = before[i].uuid;
+        scanner.uuid = before[i].uuid.value_or("");
         if (before[i].firmware) {
           scanner.version_before =
               update::VersionText(before[i].firmware->version);
         }
       }
-      if (const auto it = times.find(scanner.address); it != times.end()) {
+      if (const auto it = times.find(addresses[i]); it != times.end()) {
         scanner.started = it->second.started;
         scanner.ended = it->second.ended;
       }
       if (scanner.outcome == JobOutcome::kSucceeded) {
-        updated.push_back(scanner.address);
+        updated.push_back(addresses[i]);
       }
       run.scanners.push_back(std::move(scanner));
     }

@@ -23,15 +23,15 @@ void CommandWindow::Close() {
   window_.OnCloseButton();
 }
 
-void CommandWindow::Select(const std::vector<std::string>& addresses) {
+void CommandWindow::Select(const std::vector<link::DeviceAddress>& addresses) {
   window::WindowModel& model = window_.model();
-  const bool usb =
-      std::find(addresses.begin(), addresses.end(), "USB") != addresses.end();
+  const bool usb = std::any_of(addresses.begin(), addresses.end(),
+                               [](const auto& a) { return a.is_usb(); });
   for (const window::TableRow& row : model.Rows(kIdDeviceTable)) {
-    model.SetChecked(kIdDeviceTable, row.key, usb && row.address == "USB");
+    model.SetChecked(kIdDeviceTable, row.key, usb && row.is_usb());
   }
-  for (const std::string& address : addresses) {
-    if (address == "USB") continue;
+  for (const link::DeviceAddress& address : addresses) {
+    if (address.is_usb()) continue;
     model.AppendRow(kIdDeviceTable, address, window::StatusCell::Cleared(),
                     true);
   }

@@ -25,7 +25,7 @@ class CommandWindow {
   // The user's choice in the Device Table: the "USB" row checked when
   // "USB" is given, a checked row for each network address, nothing else
   // checked.
-  void Select(const std::vector<std::string>& addresses);
+  void Select(const std::vector<link::DeviceAddress>& addresses);
   // Waits until nothing runs and closes the window.
   void Close();
 

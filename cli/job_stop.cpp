@@ -4,7 +4,10 @@ namespace refloq::cli {
 
 JobStop::JobStop(Context& context, window::MainWindow& window)
     : scope_(context.interrupts, [&context, &window] {
-        const std::vector<std::string> running = window.RequestStop();
+        std::vector<std::string> running;
+        for (const link::DeviceAddress& address : window.RequestStop()) {
+          running.push_back(address.Text());
+        }
         context.report.Notice(
             "stopping: no more jobs start, and running jobs stop before "
             "their image (interrupt again to end at once)");

@@ -13,9 +13,11 @@ constexpr std::size_t kAddressWidth = 15;  // "255.255.255.255"
 }  // namespace
 
 LiveTable::LiveTable(Reporter& report,
-                     const std::vector<std::string>& addresses)
+                     const std::vector<link::DeviceAddress>& addresses)
     : report_(report) {
-  for (const auto& address : addresses) rows_.push_back({address, "", 0});
+  for (const auto& address : addresses) {
+    rows_.push_back({address.Text(), "", 0});
+  }
 }
 
 void LiveTable::Write(int row, std::string_view text) {

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "cli/report.h"
+#include "link/device_address.h"
 #include "update/job_report.h"
 
 namespace refloq::cli {
 
 class LiveTable {
  public:
-  LiveTable(Reporter& report, const std::vector<std::string>& addresses);
+  LiveTable(Reporter& report,
+            const std::vector<link::DeviceAddress>& addresses);
 
   // Sets the text of row `row` and redraws the table; the bar stays (a
   // login or probe text).

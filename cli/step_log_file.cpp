@@ -28,12 +28,12 @@ bool StepLogFile::Attach(Context& context, const std::string& path,
   return true;
 }
 
-void StepLogFile::Step(std::string_view address, int row,
+void StepLogFile::Step(const link::DeviceAddress& address, int row,
                        std::string_view line) {
   const std::string time = UtcText(std::chrono::system_clock::now());
   std::lock_guard lock(mutex_);
-  file_ << time << '\t' << address << '\t' << row << '\t' << OneLine(line)
-        << '\n'
+  file_ << time << '\t' << address.text() << '\t' << row << '\t'
+        << OneLine(line) << '\n'
         << std::flush;
 }
 

@@ -21,7 +21,8 @@ class StepLogFile final : public update::StepSink {
   explicit StepLogFile(const std::string& path);
   bool ok() const { return ok_; }
 
-  void Step(std::string_view address, int row, std::string_view line) override;
+  void Step(const link::DeviceAddress& address, int row,
+            std::string_view line) override;
 
   // --trace of update and recover: with `path` set, opens the log and
   // gives it to the window's jobs and to the view.  False, with the error

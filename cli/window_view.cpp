@@ -12,7 +12,7 @@ using window::kIdUpdateTable;
 using window::ModelChange;
 
 WindowView::WindowView(Context& context, Mode mode,
-                       std::vector<std::string> addresses, bool live)
+                       std::vector<link::DeviceAddress> addresses, bool live)
     : context_(context), mode_(mode), addresses_(std::move(addresses)) {
   if (live) live_ = std::make_unique<LiveTable>(context.report, addresses_);
 }
@@ -45,12 +45,13 @@ int WindowView::ListedCount() const {
   return listed_;
 }
 
-std::map<std::string, WindowView::JobTimes> WindowView::TimesOfJobs() const {
+std::map<link::DeviceAddress, WindowView::JobTimes> WindowView::TimesOfJobs()
+    const {
   std::lock_guard lock(mutex_);
   return times_;
 }
 
-int WindowView::IndexOf(const std::string& address) const {
+int WindowView::IndexOf(const link::DeviceAddress& address) const {
   const auto it = std::find(addresses_.begin(), addresses_.end(), address);
   return it == addresses_.end() ? -1
                                 : static_cast<int>(it - addresses_.begin());
@@ -79,10 +80,13 @@ void WindowView::PrintRow(int list, int row, bool inserted) {
       std::lock_guard lock(mutex_);
       ++listed_;
     }
-    context_.report.Row(entry->address, text);
+    context_.report.Row(entry->AddressText(), text);
     return;
   }
-  const int index = IndexOf(entry->address);
+  // A row of the string test mode names none of the command's scanners.
+  if (!entry->address) return;
+  const link::DeviceAddress& address = *entry->address;
+  const int index = IndexOf(address);
   if (index < 0) return;
   std::string_view stage;
   if (mode_ == Mode::kRecover) {
@@ -92,13 +96,13 @@ void WindowView::PrintRow(int list, int row, bool inserted) {
     stage = "update";
   } else {
     // "↓": a row moved down, or the text of one that stayed behind.
-    stage = entry->address == "USB" ? "probe" : "login";
+    stage = entry->is_usb() ? "probe" : "login";
   }
   if (stage == "update" || stage == "recover") {
-    if (steps_ != nullptr) steps_->Step(entry->address, row, "text: " + text);
+    if (steps_ != nullptr) steps_->Step(address, row, "text: " + text);
     const WallTime now = std::chrono::system_clock::now();
     std::lock_guard lock(mutex_);
-    JobTimes& times = times_[entry->address];
+    JobTimes& times = times_[address];
     if (!times.started) times.started = now;
     if (entry->status.is_final()) times.ended = now;
   }
@@ -110,7 +114,7 @@ void WindowView::PrintRow(int list, int row, bool inserted) {
     }
     return;
   }
-  context_.report.Row(entry->address, text, {{"stage", stage}});
+  context_.report.Row(entry->AddressText(), text, {{"stage", stage}});
 }
 
 window::MessageAnswer WindowView::ShowMessage(std::string_view text,

@@ -33,8 +33,8 @@ class WindowView final : public window::DialogView {
 
   // addresses: the scanners of the command line, in their order (the
   // rows of the live table); empty for a search.
-  WindowView(Context& context, Mode mode, std::vector<std::string> addresses,
-             bool live);
+  WindowView(Context& context, Mode mode,
+             std::vector<link::DeviceAddress> addresses, bool live);
 
   void Watch(const window::WindowModel& model);
   void StartPrinting();
@@ -53,7 +53,7 @@ class WindowView final : public window::DialogView {
     std::optional<WallTime> started;
     std::optional<WallTime> ended;
   };
-  std::map<std::string, JobTimes> TimesOfJobs() const;
+  std::map<link::DeviceAddress, JobTimes> TimesOfJobs() const;
   // Writes each text of the jobs' rows into `steps` too (--trace); set
   // before printing starts.
   void LogSteps(update::StepSink* steps) { steps_ = steps; }
@@ -67,17 +67,17 @@ class WindowView final : public window::DialogView {
 
  private:
   void PrintRow(int list, int row, bool inserted);
-  int IndexOf(const std::string& address) const;
+  int IndexOf(const link::DeviceAddress& address) const;
 
   Context& context_;
   const Mode mode_;
-  const std::vector<std::string> addresses_;
+  const std::vector<link::DeviceAddress> addresses_;
   std::unique_ptr<LiveTable> live_;
   const window::WindowModel* model_ = nullptr;
   mutable std::mutex mutex_;
   bool printing_ = false;
   int listed_ = 0;
-  std::map<std::string, JobTimes> times_;
+  std::map<link::DeviceAddress, JobTimes> times_;
   update::StepSink* steps_ = nullptr;
   std::string password_;
 };

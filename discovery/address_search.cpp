@@ -7,9 +7,10 @@
 namespace refloq::discovery {
 
 void SearchByAddress(DiscoveryWindow& window, std::string_view typed_address) {
-  if (IsAddressListed(window, typed_address)) return;
+  const auto address = link::DeviceAddress::Parse(typed_address);
+  if (address && IsAddressListed(window, *address)) return;
   protocol::StatusReply reply{};
-  const bool answered = protocol::ReadDeviceStatus(typed_address, reply);
+  const bool answered = address && protocol::ReadDeviceStatus(*address, reply);
   const auto status = protocol::DecodeDeviceStatus(reply.data());
   if (!answered || status.dwLastErr != 0) {
     window.messages.ShowMessage(
@@ -18,7 +19,7 @@ void SearchByAddress(DiscoveryWindow& window, std::string_view typed_address) {
     window.messages.ShowMessage(
         window.load_ui_string(texts::kTextSearchDeviceBusy), {});
   } else {
-    window.device_table.AppendRow(typed_address, texts::kTextReady);
+    window.device_table.AppendRow(*address, texts::kTextReady);
   }
 }
 

@@ -8,23 +8,29 @@
 // probe template is missing, shows one message, so a MessageSink must
 // accept calls from any thread.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "link/device_address.h"
 
 namespace refloq::discovery {
 
 // One of the window's two tables (the Device Table, the Update Table).
-// Column 0 of a row is its address text: "USB" or a dotted IPv4 address.
+// Column 0 of a row is its device address (the window's string test
+// mode also lists rows that name no scanner).
 class DeviceList {
  public:
   virtual ~DeviceList() = default;
   virtual int RowCount() const = 0;
-  // Column 0 of row `row`, 0 <= row < RowCount().
-  virtual std::string AddressAt(int row) const = 0;
+  // Column 0 of row `row`, 0 <= row < RowCount(); no value when the row
+  // is gone or names no scanner (the window's string test mode).
+  virtual std::optional<link::DeviceAddress> AddressAt(int row) const = 0;
   // Adds a row at the end: column 0 `address`, column 1 the text of string
   // `status_text_id`.  The window also sets the list's check-box style
   // again.
-  virtual void AppendRow(std::string_view address, int status_text_id) = 0;
+  virtual void AppendRow(const link::DeviceAddress& address,
+                         int status_text_id) = 0;
 };
 
 // Message boxes with one OK button.

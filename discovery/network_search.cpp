@@ -7,23 +7,34 @@
 namespace refloq::discovery {
 namespace {
 
-bool HasAddress(const DeviceList& list, std::string_view address) {
+bool HasAddress(const DeviceList& list, const link::DeviceAddress& address) {
   for (int row = 0; row < list.RowCount(); ++row) {
     if (list.AddressAt(row) == address) return true;
   }
   return false;
 }
 
-}  // namespace
-
-int IsAddressListed(const DiscoveryWindow& window, std::string_view address) {
-  return HasAddress(window.device_table, address) ||
-                 HasAddress(window.update_table, address)
-             ? 1
-             : 0;
+// The address text of a ProbeMatch: listed as QueryAndListDevice does; a
+// text that is not a device address is a scanner that cannot be queried.
+void ListAnswerAddress(std::string_view address, DiscoveryWindow& window) {
+  if (const auto parsed = link::DeviceAddress::Parse(address)) {
+    QueryAndListDevice(*parsed, window);
+  } else {
+    window.messages.ShowMessage(
+        window.load_ui_string(texts::kTextDeviceNotFound), {});
+  }
 }
 
-void QueryAndListDevice(std::string_view address, DiscoveryWindow& window) {
+}  // namespace
+
+bool IsAddressListed(const DiscoveryWindow& window,
+                     const link::DeviceAddress& address) {
+  return HasAddress(window.device_table, address) ||
+         HasAddress(window.update_table, address);
+}
+
+void QueryAndListDevice(const link::DeviceAddress& address,
+                        DiscoveryWindow& window) {
   if (IsAddressListed(window, address)) return;
   protocol::StatusReply reply{};
   if (protocol::ReadDeviceStatus(address, reply) &&
@@ -35,18 +46,18 @@ void QueryAndListDevice(std::string_view address, DiscoveryWindow& window) {
                               {});
 }
 
-int CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
-                        ProbeSocket& socket, int& found) {
+bool CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
+                         ProbeSocket& socket, int& found) {
   const auto handle = [&](std::string_view answer) {
     const auto match = ParseProbeMatch(answer, message_id);
     if (!match || !IsScannerModel(match->model) || !match->address) {
       return false;
     }
-    QueryAndListDevice(*match->address, window);
+    ListAnswerAddress(*match->address, window);
     if (!match->address->empty()) ++found;
     return false;
   };
-  return ListenForAnswers(socket, handle) ? 1 : 0;
+  return ListenForAnswers(socket, handle);
 }
 
 void SearchNetworkDevices(DiscoveryWindow& window) {

@@ -20,17 +20,20 @@ void SearchNetworkDevices(DiscoveryWindow& window);
 // One listening cycle of the probe sent on `socket`: every answer to
 // message_id that names the model and carries a transport address goes to
 // QueryAndListDevice, and each with a non-empty address adds one to
-// `found`.  1 when the cycle ran, 0 when the socket could not listen.
-int CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
-                        ProbeSocket& socket, int& found);
+// `found`.  True when the cycle ran, false when the socket could not
+// listen.
+bool CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
+                         ProbeSocket& socket, int& found);
 
 // Lists the scanner at `address` when it is in neither table and answers
 // GET_DEVICE_STATUS with dwLastErr 0 (a busy scanner is listed too);
 // shows "Device Not Found.  Please Check." when the query fails.
-void QueryAndListDevice(std::string_view address, DiscoveryWindow& window);
+void QueryAndListDevice(const link::DeviceAddress& address,
+                        DiscoveryWindow& window);
 
-// 1 when `address` equals column 0 of a row of the Device Table or of the
-// Update Table (exactly, case-sensitive); else 0.
-int IsAddressListed(const DiscoveryWindow& window, std::string_view address);
+// True when `address` equals column 0 of a row of the Device Table or of the
+// Update Table (exactly, case-sensitive).
+bool IsAddressListed(const DiscoveryWindow& window,
+                     const link::DeviceAddress& address);
 
 }  // namespace refloq::discovery

@@ -41,19 +41,19 @@ bool BindProbePort(ProbeSocket& socket, const platform::Ipv4Address& local) {
 
 }  // namespace
 
-int SendProbe(DiscoveryWindow& window, std::string_view message_id,
-              const platform::Ipv4Address& local, ProbeSocket& socket) {
+bool SendProbe(DiscoveryWindow& window, std::string_view message_id,
+               const platform::Ipv4Address& local, ProbeSocket& socket) {
   socket.handle = platform::CreateUdpSocket();
-  if (socket.handle == platform::kInvalidSocket) return 0;
-  if (!BindProbePort(socket, local)) return 0;
-  if (!platform::SetMulticastTtl(socket.handle, kProbeTtl)) return 0;
+  if (socket.handle == platform::kInvalidSocket) return false;
+  if (!BindProbePort(socket, local)) return false;
+  if (!platform::SetMulticastTtl(socket.handle, kProbeTtl)) return false;
   // The probe leaves through the adapter of its local address.
   platform::SetMulticastInterface(socket.handle, local);
 
   const auto probe = FillProbe(StoredProbeTemplate(), message_id);
   if (!probe) {
     window.messages.ShowMessage(kNoProbeTemplateText, kNoProbeTemplateCaption);
-    return 0;
+    return false;
   }
   // Answers come to this socket; a socket that cannot join still sends the
   // probe, but its cycle ends without answers.
@@ -64,7 +64,7 @@ int SendProbe(DiscoveryWindow& window, std::string_view message_id,
   const std::int64_t sent =
       platform::SendTo(socket.handle, probe->data(), probe->size(),
                        kDiscoveryGroup, kDiscoveryPort);
-  return sent >= static_cast<std::int64_t>(probe->size()) ? 1 : 0;
+  return sent >= static_cast<std::int64_t>(probe->size());
 }
 
 bool ListenForAnswers(ProbeSocket& socket, const AnswerHandler& handle,

@@ -45,12 +45,12 @@ struct ProbeSocket {
 };
 
 // Opens `socket` on the local address and a drawn probe port, and sends the
-// Probe with `message_id` from it to 239.255.255.250:3702.  1 when the
-// whole probe went out; 0 when the socket cannot be set up or the send
+// Probe with `message_id` from it to 239.255.255.250:3702.  True when the
+// whole probe went out; false when the socket cannot be set up or the send
 // falls short, and when the template is missing, after the message "No
 // Send Data,Please check sample file" (caption "Error").
-int SendProbe(DiscoveryWindow& window, std::string_view message_id,
-              const platform::Ipv4Address& local, ProbeSocket& socket);
+bool SendProbe(DiscoveryWindow& window, std::string_view message_id,
+               const platform::Ipv4Address& local, ProbeSocket& socket);
 
 // Handles one answer text; returns true to end the cycle at once.
 using AnswerHandler = std::function<bool(std::string_view answer)>;

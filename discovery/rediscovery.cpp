@@ -13,7 +13,7 @@ namespace {
 
 // The readiness query (FIRMWARE_TRANSFER 32, type 18, dwLength 0): true when
 // it went through and wFWInfo is 0; dwLastErr is not examined.
-bool AnswersReady(std::string_view address) {
+bool AnswersReady(const link::DeviceAddress& address) {
   protocol::StatusReply reply{};
   const protocol::CommandBuffers buffers{reply.data(), nullptr, nullptr};
   return protocol::RunCommandOnce(
@@ -26,8 +26,8 @@ bool AnswersReady(std::string_view address) {
 
 }  // namespace
 
-int CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
-                          ProbeSocket& socket, std::string_view wanted_id) {
+bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
+                           ProbeSocket& socket, std::string_view wanted_id) {
   const auto trace = [&](std::string_view line) {
     link::AppendTraceLine(line, window.trace_path, 0);
   };
@@ -46,25 +46,26 @@ int CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
     }
     trace("==>Search IP is");
     trace(*match->address);
-    if (!AnswersReady(*match->address)) return false;
+    const auto address = link::DeviceAddress::Parse(*match->address);
+    if (!address || !AnswersReady(*address)) return false;
     trace("==>connected IP and get status success ");
     return true;
   };
   bool found = false;
   ListenForAnswers(socket, handle, &found);
-  return found ? 1 : 0;
+  return found;
 }
 
-int RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id) {
-  if (!platform::StartSockets()) return 0;
+bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id) {
+  if (!platform::StartSockets()) return false;
   bool ready = false;
-  const bool probed = RunProbeCycles(window, [&](std::string_view message_id,
-                                                 ProbeSocket& socket) {
-    ready = CollectMatchingDevice(window, message_id, socket, wanted_id) == 1;
-    return ready ? CycleOutcome::kDone : CycleOutcome::kAgain;
-  });
+  const bool probed = RunProbeCycles(
+      window, [&](std::string_view message_id, ProbeSocket& socket) {
+        ready = CollectMatchingDevice(window, message_id, socket, wanted_id);
+        return ready ? CycleOutcome::kDone : CycleOutcome::kAgain;
+      });
   platform::StopSockets();
-  return probed && ready ? 1 : 0;
+  return probed && ready;
 }
 
 }  // namespace refloq::discovery

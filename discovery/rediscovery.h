@@ -18,12 +18,12 @@ namespace refloq::discovery {
 // The address text of a candidate: at most 15 characters.
 inline constexpr std::size_t kMaxCandidateAddressLength = 15;
 
-// 1 when the wanted scanner was found and is ready, else 0.
-int RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id);
+// True when the wanted scanner was found and is ready.
+bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id);
 
-// One listening cycle of RediscoverDevice: 1 as soon as the wanted scanner
-// has answered ready, 0 when the cycle ends without that.
-int CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
-                          ProbeSocket& socket, std::string_view wanted_id);
+// One listening cycle of RediscoverDevice: true as soon as the wanted
+// scanner has answered ready, false when the cycle ends without that.
+bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
+                           ProbeSocket& socket, std::string_view wanted_id);
 
 }  // namespace refloq::discovery

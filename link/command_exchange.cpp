@@ -27,10 +27,10 @@ bool TcpSendBlock(const DeviceConnection& connection,
   const std::uint32_t start = Clock::TickCount();
   std::uint32_t sent = 0;
   for (;;) {
-    const std::int64_t count = platform::Send(
-        connection.hSocket, block16 + sent, kCommandBlockSize - sent);
+    const std::int64_t count = platform::Send(connection.socket, block16 + sent,
+                                              kCommandBlockSize - sent);
     if (count > 0) sent += static_cast<std::uint32_t>(count);
-    if (Clock::HasPassed(start, connection.dwCommandTimeoutMs)) return false;
+    if (Clock::HasPassed(start, connection.command_timeout_ms)) return false;
     if (count < 0) return false;
     if (sent >= kCommandBlockSize) return true;
   }
@@ -48,7 +48,7 @@ bool TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
   for (;;) {
     const std::uint32_t missing = length - received;
     const std::int64_t count =
-        platform::Receive(connection.hSocket, buffer + received, missing);
+        platform::Receive(connection.socket, buffer + received, missing);
     if (count > 0) received += static_cast<std::uint32_t>(count);
     if (Clock::HasPassed(start, limit_ms)) {
       if (traced) {
@@ -67,36 +67,34 @@ bool TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
   }
 }
 
-int TcpExchange(DeviceConnection& connection, const std::uint8_t* block16,
-                std::uint8_t* reply, std::uint32_t reply_size) {
-  if (!platform::SetSendTimeout(connection.hSocket,
-                                connection.dwCommandTimeoutMs)) {
-    return 0;
+bool TcpExchange(DeviceConnection& connection, const std::uint8_t* block16,
+                 std::uint8_t* reply, std::uint32_t reply_size) {
+  if (!platform::SetSendTimeout(connection.socket,
+                                connection.command_timeout_ms)) {
+    return false;
   }
-  if (!TcpSendBlock(connection, block16)) return 0;
-  if (!platform::SetReceiveTimeout(connection.hSocket,
-                                   connection.dwCommandTimeoutMs)) {
-    return 0;
+  if (!TcpSendBlock(connection, block16)) return false;
+  if (!platform::SetReceiveTimeout(connection.socket,
+                                   connection.command_timeout_ms)) {
+    return false;
   }
   return TcpReceive(connection, reply, reply_size,
-                    connection.dwCommandTimeoutMs, false, {}, 0)
-             ? 1
-             : 0;
+                    connection.command_timeout_ms, false, {}, 0);
 }
 
-int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
-                std::uint32_t length, std::string_view trace_path,
-                int trace_switch) {
-  if (!platform::SetSendBufferSize(connection.hSocket, 0)) return 0;
+bool TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
+                 std::uint32_t length, std::string_view trace_path,
+                 int trace_switch) {
+  if (!platform::SetSendBufferSize(connection.socket, 0)) return false;
   // After a block exchange its send time-out bounds each send call.  A
   // phase after SendCommandOnly on a fresh socket (the firmware image) has
   // none, and a scanner that stops reading would hold the call forever,
   // past the data limit that is only checked when a call returns: there
   // the data limit bounds the call.
-  if (!platform::HasSendTimeout(connection.hSocket) &&
-      !platform::SetSendTimeout(connection.hSocket,
-                                connection.dwDataTimeoutMs)) {
-    return 0;
+  if (!platform::HasSendTimeout(connection.socket) &&
+      !platform::SetSendTimeout(connection.socket,
+                                connection.data_timeout_ms)) {
+    return false;
   }
   const std::uint32_t start = Clock::TickCount();
   AppendTraceLine("==>In send data do-while", trace_path, trace_switch);
@@ -104,18 +102,18 @@ int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
   for (;;) {
     AppendTraceLine("==>Send data start", trace_path, trace_switch);
     const std::int64_t count =
-        platform::Send(connection.hSocket, data + sent, length - sent);
+        platform::Send(connection.socket, data + sent, length - sent);
     AppendTraceLine("==>Send data end", trace_path, trace_switch);
     if (count > 0) sent += static_cast<std::uint32_t>(count);
     // A phase that completes after the limit still succeeds.
-    if (Clock::HasPassed(start, connection.dwDataTimeoutMs) && sent < length) {
+    if (Clock::HasPassed(start, connection.data_timeout_ms) && sent < length) {
       AppendTraceLine("==>Send data time out", trace_path, trace_switch);
-      return 0;
+      return false;
     }
-    if (count < 0) return 0;
+    if (count < 0) return false;
     if (sent >= length) {
       AppendTraceLine("==>Out send data do-while", trace_path, trace_switch);
-      return 1;
+      return true;
     }
   }
 }
@@ -126,7 +124,7 @@ int TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
 bool UsbWrite(DeviceConnection& connection, const std::uint8_t* data,
               std::uint32_t length) {
   const platform::UsbWriteResult result =
-      connection.hUsbDevice->Write(data, length, kUsbWriteWaitMs);
+      connection.usb_device->Write(data, length, kUsbWriteWaitMs);
   switch (result.status) {
     case platform::UsbWriteStatus::kEventFailed:
       return false;
@@ -156,35 +154,35 @@ bool UsbWrite(DeviceConnection& connection, const std::uint8_t* data,
 // whole reply at the start of the buffer, and once the reads have brought
 // the reply's size in total the last one must have brought all of it.
 // Reads that come short are retried every 10 ms, within the command limit.
-int UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
-                 std::uint32_t reply_size) {
+bool UsbReadReply(DeviceConnection& connection, std::uint8_t* reply,
+                  std::uint32_t reply_size) {
   const std::uint32_t start = Clock::TickCount();
   std::uint32_t total = 0;
   for (;;) {
     const platform::UsbReadResult result =
-        connection.hUsbDevice->Read(reply, reply_size);
+        connection.usb_device->Read(reply, reply_size);
     if (!result.ok) {
       PrintLinkMessage(connection, result.gone ? LinkMessageCode::kDeviceGone
                                                : LinkMessageCode::kReadError);
-      return 0;
+      return false;
     }
     total += result.count;
     if (total >= reply_size) {
-      if (result.count == reply_size) return 1;
+      if (result.count == reply_size) return true;
       PrintLinkMessage(connection, LinkMessageCode::kSizeMismatch);
-      return 0;
+      return false;
     }
-    if (Clock::HasPassed(start, connection.dwCommandTimeoutMs)) {
+    if (Clock::HasPassed(start, connection.command_timeout_ms)) {
       PrintLinkMessage(connection, LinkMessageCode::kUsbTimeout);
-      return 0;
+      return false;
     }
     Clock::Sleep(kUsbEmptyReadPauseMs);
   }
 }
 
-int UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
-                std::uint8_t* reply, std::uint32_t reply_size) {
-  if (!UsbWrite(connection, block16, kCommandBlockSize)) return 0;
+bool UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
+                 std::uint8_t* reply, std::uint32_t reply_size) {
+  if (!UsbWrite(connection, block16, kCommandBlockSize)) return false;
   return UsbReadReply(connection, reply, reply_size);
 }
 
@@ -192,34 +190,34 @@ int UsbExchange(DeviceConnection& connection, const std::uint8_t* block16,
 // reads are retried at once, up to kUsbReadRetries; the next fails the
 // phase, and so does the first of an unplugged device.  Reads that bring
 // nothing are retried every 10 ms within the data limit.
-int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
-                   std::uint32_t length) {
+bool UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
+                    std::uint32_t length) {
   if (length > 0) std::memset(buffer, 0, length);
   const std::uint32_t start = Clock::TickCount();
   std::uint32_t received = 0;
   int failures = 0;
   for (;;) {
     const platform::UsbReadResult result =
-        connection.hUsbDevice->Read(buffer + received, length - received);
+        connection.usb_device->Read(buffer + received, length - received);
     if (!result.ok) {
       if (result.gone) {
         PrintLinkMessage(connection, LinkMessageCode::kDeviceGone);
-        return 0;
+        return false;
       }
       if (++failures > kUsbReadRetries) {
         PrintLinkMessage(connection, LinkMessageCode::kReadError);
-        return 0;
+        return false;
       }
       continue;
     }
     // A device never reports more than it was asked for; guard anyway.
     const std::uint32_t missing = length - received;
     received += result.count < missing ? result.count : missing;
-    if (received >= length) return 1;
+    if (received >= length) return true;
     if (result.count == 0 &&
-        Clock::HasPassed(start, connection.dwDataTimeoutMs)) {
+        Clock::HasPassed(start, connection.data_timeout_ms)) {
       PrintLinkMessage(connection, LinkMessageCode::kUsbTimeout);
-      return 0;
+      return false;
     }
     Clock::Sleep(kUsbEmptyReadPauseMs);
   }
@@ -227,52 +225,51 @@ int UsbReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
 
 }  // namespace
 
-int ExchangeCommand(DeviceConnection& connection, const std::uint8_t* block16,
-                    std::uint8_t* reply32) {
-  if (connection.hUsbDevice) {
+bool ExchangeCommand(DeviceConnection& connection, const std::uint8_t* block16,
+                     std::uint8_t* reply32) {
+  if (connection.usb_device) {
     return UsbExchange(connection, block16, reply32, kReplySize);
   }
   return TcpExchange(connection, block16, reply32, kReplySize);
 }
 
-int ExchangeCommandLong(DeviceConnection& connection,
-                        const std::uint8_t* block16, std::uint8_t* reply108) {
-  if (connection.hUsbDevice) {
+bool ExchangeCommandLong(DeviceConnection& connection,
+                         const std::uint8_t* block16, std::uint8_t* reply108) {
+  if (connection.usb_device) {
     return UsbExchange(connection, block16, reply108, kLongReplySize);
   }
   return TcpExchange(connection, block16, reply108, kLongReplySize);
 }
 
-int SendCommandOnly(DeviceConnection& connection, const std::uint8_t* block16) {
-  if (connection.hUsbDevice) {
-    return UsbWrite(connection, block16, kCommandBlockSize) ? 1 : 0;
+bool SendCommandOnly(DeviceConnection& connection,
+                     const std::uint8_t* block16) {
+  if (connection.usb_device) {
+    return UsbWrite(connection, block16, kCommandBlockSize);
   }
-  return TcpSendBlock(connection, block16) ? 1 : 0;
+  return TcpSendBlock(connection, block16);
 }
 
-int SendData(DeviceConnection& connection, const std::uint8_t* data,
-             std::uint32_t length, std::string_view trace_path,
-             int trace_switch) {
-  if (connection.hUsbDevice) {
-    return UsbWrite(connection, data, length) ? 1 : 0;
+bool SendData(DeviceConnection& connection, const std::uint8_t* data,
+              std::uint32_t length, std::string_view trace_path,
+              int trace_switch) {
+  if (connection.usb_device) {
+    return UsbWrite(connection, data, length);
   }
   return TcpSendData(connection, data, length, trace_path, trace_switch);
 }
 
-int ReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
-                std::uint32_t length, std::string_view trace_path,
-                int trace_switch) {
-  if (connection.hUsbDevice) {
+bool ReceiveData(DeviceConnection& connection, std::uint8_t* buffer,
+                 std::uint32_t length, std::string_view trace_path,
+                 int trace_switch) {
+  if (connection.usb_device) {
     return UsbReceiveData(connection, buffer, length);
   }
-  if (!platform::SetReceiveTimeout(connection.hSocket,
-                                   connection.dwDataTimeoutMs)) {
-    return 0;
+  if (!platform::SetReceiveTimeout(connection.socket,
+                                   connection.data_timeout_ms)) {
+    return false;
   }
-  return TcpReceive(connection, buffer, length, connection.dwDataTimeoutMs,
-                    true, trace_path, trace_switch)
-             ? 1
-             : 0;
+  return TcpReceive(connection, buffer, length, connection.data_timeout_ms,
+                    true, trace_path, trace_switch);
 }
 
 }  // namespace refloq::link

@@ -5,7 +5,7 @@
 
 namespace refloq::link {
 
-int LockControlPipe(DeviceConnection& connection);
-int UnlockControlPipe(DeviceConnection& connection);
+bool LockControlPipe(DeviceConnection& connection);
+bool UnlockControlPipe(DeviceConnection& connection);
 
 }  // namespace refloq::link

@@ -13,9 +13,9 @@ std::atomic<std::uint16_t> g_tcp_port{0};
 
 // Shuts the record's socket down both ways, closes it and forgets it.
 void DropSocket(DeviceConnection& connection) {
-  platform::ShutdownBoth(connection.hSocket);
-  platform::CloseSocket(connection.hSocket);
-  connection.hSocket = platform::kInvalidSocket;
+  platform::ShutdownBoth(connection.socket);
+  platform::CloseSocket(connection.socket);
+  connection.socket = platform::kInvalidSocket;
 }
 
 // A scanner that is there but could not be opened says why: the user can
@@ -52,45 +52,24 @@ ScopedScannerTcpPort::~ScopedScannerTcpPort() {
 }
 
 void InitConnection(DeviceConnection& connection) {
-  connection.hSocket = platform::kInvalidSocket;
-  connection.wLangId = platform::UserDefaultLangId();
-  connection.bSocketsStarted = 0;
-  connection.hUsbDevice.reset();
-  connection.dwCommandTimeoutMs = kCommandTimeoutMs;
-  connection.dwDataTimeoutMs = kDataTimeoutMs;
+  connection.socket = platform::kInvalidSocket;
+  connection.lang_id = platform::UserDefaultLangId();
+  connection.sockets_started = false;
+  connection.usb_device.reset();
+  connection.command_timeout_ms = kCommandTimeoutMs;
+  connection.data_timeout_ms = kDataTimeoutMs;
 }
 
-bool ParseIpv4Address(std::string_view text, std::uint8_t (&bytes)[4]) {
-  // Exactly four parts of one to three decimal digits, each 0 to 255,
-  // separated by single dots; nothing before, between or after.
-  std::size_t pos = 0;
-  for (int part = 0; part < 4; ++part) {
-    if (part > 0) {
-      if (pos >= text.size() || text[pos] != '.') return false;
-      ++pos;
-    }
-    unsigned value = 0;
-    std::size_t digits = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      if (++digits > 3) return false;
-      value = value * 10 + static_cast<unsigned>(text[pos] - '0');
-      ++pos;
-    }
-    if (digits == 0 || value > 255) return false;
-    bytes[part] = static_cast<std::uint8_t>(value);
-  }
-  return pos == text.size();
+bool OpenConnection(DeviceConnection& connection,
+                    const DeviceAddress& address) {
+  if (address.is_usb()) return OpenUsbDevice(connection);
+  return OpenTcpConnection(connection, address.ipv4());
 }
 
-int OpenConnection(DeviceConnection& connection, std::string_view address) {
-  if (address == "USB") return OpenUsbDevice(connection);
-  return OpenTcpConnection(connection, address);
-}
-
-int OpenUsbDevice(DeviceConnection& connection) {
+bool OpenUsbDevice(DeviceConnection& connection) {
   // A record opened again gives up its old handle; a failed search leaves
   // none.
-  connection.hUsbDevice.reset();
+  connection.usb_device.reset();
   platform::StillImageDriver& driver = platform::CurrentStillImageDriver();
   const platform::UsbIdentity identity = platform::ScannerUsbIdentity();
   for (int index = 0; index < kUsbDeviceIndexCount; ++index) {
@@ -108,57 +87,51 @@ int OpenUsbDevice(DeviceConnection& connection) {
     }
     if (descriptor.usVendorId == identity.vendor_id &&
         descriptor.usProductId == identity.product_id) {
-      connection.hUsbDevice = std::move(device);
-      return 1;
+      connection.usb_device = std::move(device);
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
-int OpenTcpConnection(DeviceConnection& connection, std::string_view address) {
-  // A text that is not a plain dotted address names no host: fail before
-  // the sockets library or a socket is touched.
-  std::uint8_t bytes[4];
-  if (!ParseIpv4Address(address, bytes)) return 0;
-
-  if (connection.bSocketsStarted == 0) {
-    if (!platform::StartSockets()) return 0;
-    connection.bSocketsStarted = 1;
+bool OpenTcpConnection(DeviceConnection& connection,
+                       const platform::Ipv4Address& host) {
+  if (!connection.sockets_started) {
+    if (!platform::StartSockets()) return false;
+    connection.sockets_started = true;
   }
   // A record opened again without a close gives up its old socket.
-  if (connection.hSocket != platform::kInvalidSocket) DropSocket(connection);
+  if (connection.socket != platform::kInvalidSocket) DropSocket(connection);
 
-  connection.hSocket = platform::CreateTcpSocket();
-  const platform::SocketHandle socket = connection.hSocket;
-  if (socket == platform::kInvalidSocket) return 0;
-  if (!platform::SetNonBlocking(socket, true)) return 0;
-  platform::StartConnect(socket, {bytes[0], bytes[1], bytes[2], bytes[3]},
-                         ScannerTcpPort());
-  if (!platform::SetNonBlocking(socket, false)) return 0;
+  connection.socket = platform::CreateTcpSocket();
+  const platform::SocketHandle socket = connection.socket;
+  if (socket == platform::kInvalidSocket) return false;
+  if (!platform::SetNonBlocking(socket, true)) return false;
+  platform::StartConnect(socket, host, ScannerTcpPort());
+  if (!platform::SetNonBlocking(socket, false)) return false;
 
   // The connect wait is the command limit in whole seconds.
-  const std::uint32_t wait_ms = connection.dwCommandTimeoutMs / 1000 * 1000;
+  const std::uint32_t wait_ms = connection.command_timeout_ms / 1000 * 1000;
   if (!platform::WaitConnected(socket, wait_ms)) {
     DropSocket(connection);
-    return 0;
+    return false;
   }
-  return platform::SetNoDelay(socket, true) ? 1 : 0;
+  return platform::SetNoDelay(socket, true);
 }
 
-int CloseConnection(DeviceConnection& connection) {
-  if (connection.hUsbDevice) {
-    connection.hUsbDevice.reset();
-    return 1;
+bool CloseConnection(DeviceConnection& connection) {
+  if (connection.usb_device) {
+    connection.usb_device.reset();
+    return true;
   }
-  if (connection.hSocket != platform::kInvalidSocket) DropSocket(connection);
-  return 1;
+  if (connection.socket != platform::kInvalidSocket) DropSocket(connection);
+  return true;
 }
 
 void CloseAfterPeerEnds(DeviceConnection& connection,
                         std::uint32_t timeout_ms) {
-  if (connection.hSocket != platform::kInvalidSocket &&
-      !connection.hUsbDevice) {
-    platform::ShutdownSend(connection.hSocket);
+  if (connection.socket != platform::kInvalidSocket && !connection.usb_device) {
+    platform::ShutdownSend(connection.socket);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(timeout_ms);
     std::uint8_t discard[512];
@@ -166,11 +139,11 @@ void CloseAfterPeerEnds(DeviceConnection& connection,
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
-      if (!platform::WaitReadable(connection.hSocket,
+      if (!platform::WaitReadable(connection.socket,
                                   static_cast<std::uint32_t>(left.count()))) {
         break;
       }
-      if (platform::Receive(connection.hSocket, discard, sizeof discard) <= 0) {
+      if (platform::Receive(connection.socket, discard, sizeof discard) <= 0) {
         break;  // the scanner closed its side, or the connection failed
       }
     }
@@ -179,9 +152,9 @@ void CloseAfterPeerEnds(DeviceConnection& connection,
 }
 
 void CleanupSockets(DeviceConnection& connection) {
-  if (connection.bSocketsStarted != 0) {
+  if (connection.sockets_started) {
     platform::StopSockets();
-    connection.bSocketsStarted = 0;
+    connection.sockets_started = false;
   }
 }
 

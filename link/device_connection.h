@@ -1,12 +1,13 @@
 #pragma once
 // One short-lived link to one scanner: a TCP socket to ADDRESS:5566 or the
 // USB still-image device.  Declared by each user as a local, opened from an
-// address text, closed on every way out (ConnectionScope does that).
+// address, closed on every way out (ConnectionScope does that).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "link/device_address.h"
 #include "platform/socket.h"
 #include "platform/still_image_driver.h"
 
@@ -24,23 +25,22 @@ inline constexpr std::uint16_t kScannerUsbProductId =
 inline constexpr int kUsbDeviceIndexCount = 256;
 
 struct DeviceConnection {
-  platform::SocketHandle hSocket = platform::kInvalidSocket;
-  std::uint32_t wLangId = 0;
-  std::int32_t bSocketsStarted = 0;
-  std::unique_ptr<platform::StillImageDevice> hUsbDevice;
-  std::uint32_t dwCommandTimeoutMs = kCommandTimeoutMs;
-  std::uint32_t dwDataTimeoutMs = kDataTimeoutMs;
+  platform::SocketHandle socket = platform::kInvalidSocket;
+  std::uint32_t lang_id = 0;
+  bool sockets_started = false;
+  std::unique_ptr<platform::StillImageDevice> usb_device;
+  std::uint32_t command_timeout_ms = kCommandTimeoutMs;
+  std::uint32_t data_timeout_ms = kDataTimeoutMs;
 };
 
 // Sets the initial values, the user's default language id included.
 void InitConnection(DeviceConnection& connection);
-// "USB" exactly opens the USB device; anything else must be a dotted IPv4
-// address of four decimal parts 0 to 255 and is reached over TCP.  Any
-// other text fails before a socket is made.
-int OpenConnection(DeviceConnection& connection, std::string_view address);
-int OpenUsbDevice(DeviceConnection& connection);
-int OpenTcpConnection(DeviceConnection& connection, std::string_view address);
-int CloseConnection(DeviceConnection& connection);
+// The USB device, or the host of an IPv4 address over TCP.
+bool OpenConnection(DeviceConnection& connection, const DeviceAddress& address);
+bool OpenUsbDevice(DeviceConnection& connection);
+bool OpenTcpConnection(DeviceConnection& connection,
+                       const platform::Ipv4Address& host);
+bool CloseConnection(DeviceConnection& connection);
 // Closes a TCP connection only after the scanner has read what was sent:
 // ends our side, reads and drops what the scanner still sends until it
 // closes its side, then closes.  Waits at most timeout_ms (real time) for
@@ -69,10 +69,6 @@ class ScopedScannerTcpPort {
  private:
   std::uint16_t previous_;
 };
-
-// Parses an address text of exactly four decimal parts 0 to 255 into the
-// four bytes in wire order; false for any other text.
-bool ParseIpv4Address(std::string_view text, std::uint8_t (&bytes)[4]);
 
 // Closes the connection and ends its sockets use when the scope ends.
 class ConnectionScope {

@@ -50,7 +50,7 @@ void PrintLinkMessage(const DeviceConnection& connection, LinkMessageCode code,
   for (const MessageText& message : kMessages) {
     if (message.code != code) continue;
     // Each text ends in a line break and is printed with one more.
-    std::string line = connection.wLangId == kTraditionalChineseLangId
+    std::string line = connection.lang_id == kTraditionalChineseLangId
                            ? message.chinese
                            : message.english;
     const std::size_t slot = line.find("%s");

@@ -5,6 +5,7 @@
 // is stored and no password is compared here.
 #include <string_view>
 
+#include "link/device_address.h"
 #include "protocol/login_records.h"
 #include "protocol/login_result.h"
 #include "protocol/login_secret.h"
@@ -13,14 +14,15 @@ namespace refloq::protocol {
 
 // Runs the whole login and prints its console texts.  The password stays
 // the caller's; every copy made here is wiped before returning.
-LoginResult LoginToDevice(LoginContext& context, std::string_view address,
+LoginResult LoginToDevice(LoginContext& context,
+                          const link::DeviceAddress& address,
                           const LoginPassword& password);
 
 // One challenge-response exchange: true only when the scanner's reply to
 // the answer arrived and is not LOGIN_REJECTED.  False without further
 // commands when the login mode is not 1; false when the answer could not be
 // made or its exchange failed on the link.
-bool TryLogin(LoginContext& context, std::string_view address,
+bool TryLogin(LoginContext& context, const link::DeviceAddress& address,
               const LoginPassword& password);
 
 }  // namespace refloq::protocol

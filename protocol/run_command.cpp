@@ -25,26 +25,26 @@ bool RunCommand(link::DeviceConnection& connection,
   switch (fields.bTransferType) {
     case TRANSFER_STATUS:
       if (StatusReplySize(fields.bCommand) == kStatusExtReplySize) {
-        return link::ExchangeCommandLong(connection, block.data(), reply) == 1;
+        return link::ExchangeCommandLong(connection, block.data(), reply);
       }
-      return link::ExchangeCommand(connection, block.data(), reply) == 1;
+      return link::ExchangeCommand(connection, block.data(), reply);
     case TRANSFER_READ:
       if (has_data && !buffers.data_in) return false;
-      return link::ExchangeCommand(connection, block.data(), reply) == 1 &&
+      return link::ExchangeCommand(connection, block.data(), reply) &&
              link::ReceiveData(connection, buffers.data_in, fields.dwLength,
-                               kNoTracePath, kTraceOff) == 1;
+                               kNoTracePath, kTraceOff);
     case TRANSFER_WRITE:
       if (has_data && !buffers.data_out) return false;
-      return link::ExchangeCommand(connection, block.data(), reply) == 1 &&
+      return link::ExchangeCommand(connection, block.data(), reply) &&
              link::SendData(connection, buffers.data_out, fields.dwLength,
-                            kNoTracePath, kTraceOff) == 1;
+                            kNoTracePath, kTraceOff);
     case TRANSFER_WRITE_REPLY_AFTER:
       if (has_data && !buffers.data_out) return false;
-      return link::SendCommandOnly(connection, block.data()) == 1 &&
+      return link::SendCommandOnly(connection, block.data()) &&
              link::SendData(connection, buffers.data_out, fields.dwLength,
-                            kNoTracePath, kTraceOff) == 1 &&
+                            kNoTracePath, kTraceOff) &&
              link::ReceiveData(connection, reply, kStatusReplySize,
-                               kNoTracePath, kTraceOff) == 1;
+                               kNoTracePath, kTraceOff);
     default:
       return false;
   }

@@ -13,7 +13,7 @@ bool DowngradePermitted(const protocol::FirmwareInfoRecord& info,
   return firmware.date_stamp < kGuardedDateStamp;
 }
 
-bool PassesDowngradeGuard(std::string_view address) {
+bool PassesDowngradeGuard(const link::DeviceAddress& address) {
   protocol::FirmwareInfoRecord info{};
   if (!protocol::ReadFirmwareInfo(address, info)) return false;
   protocol::ExtendedInfoRecord extended = protocol::NewExtendedInfoRecord();

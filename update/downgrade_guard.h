@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/device_address.h"
 #include "protocol/device_records.h"
 
 namespace refloq::update {
@@ -18,6 +19,6 @@ bool DowngradePermitted(const protocol::FirmwareInfoRecord& info,
 
 // Reads both records from the scanner at `address`; false (refused) when
 // either read fails or the records refuse the update.
-bool PassesDowngradeGuard(std::string_view address);
+bool PassesDowngradeGuard(const link::DeviceAddress& address);
 
 }  // namespace refloq::update

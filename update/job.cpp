@@ -4,12 +4,11 @@
 
 namespace refloq::update {
 
-Job::Job(JobBoard& board, int row, std::string_view address)
-    : board_(board),
-      row_(row),
-      address_(address.substr(0, kJobAddressLength)) {}
+Job::Job(JobBoard& board, int row, const link::DeviceAddress& address)
+    : board_(board), row_(row), address_(address) {}
 
-Job::Job(JobBoard& board, int row, std::string_view address, RowWriter& rows)
+Job::Job(JobBoard& board, int row, const link::DeviceAddress& address,
+         RowWriter& rows)
     : Job(board, row, address) {
   rows_ = &rows;
 }

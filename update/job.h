@@ -5,26 +5,25 @@
 #include <string>
 #include <string_view>
 
+#include "link/device_address.h"
 #include "update/job_board.h"
 
 namespace refloq::update {
 
-// An address is kept to 19 characters, as the device routines read it.
-inline constexpr std::size_t kJobAddressLength = 19;
-
 class Job {
  public:
-  Job(JobBoard& board, int row, std::string_view address);
+  Job(JobBoard& board, int row, const link::DeviceAddress& address);
   // A job whose reports go into another list than the Update Table (the
   // Recover FW job writes into the Device Table); slot `row` is still the
   // board's.
-  Job(JobBoard& board, int row, std::string_view address, RowWriter& rows);
+  Job(JobBoard& board, int row, const link::DeviceAddress& address,
+      RowWriter& rows);
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
   int row() const { return row_; }
-  const std::string& address() const { return address_; }
-  bool is_usb() const { return address_ == "USB"; }
+  const link::DeviceAddress& address() const { return address_; }
+  bool is_usb() const { return address_.is_usb(); }
 
   // Replaces the report in the job's row.
   void Write(const JobReport& report);
@@ -56,7 +55,7 @@ class Job {
   JobBoard& board_;
   RowWriter* rows_ = nullptr;  // null: the board's Update Table
   int row_;
-  std::string address_;
+  link::DeviceAddress address_;
   bool slot_freed_ = false;
 };
 

@@ -18,10 +18,10 @@ void JobBoard::BeginStart() { ++starts_under_way_; }
 
 void JobBoard::EndStart() { --starts_under_way_; }
 
-std::vector<std::string> JobBoard::RequestStop() {
+std::vector<link::DeviceAddress> JobBoard::RequestStop() {
   std::lock_guard lock(stop_mutex_);
   stop_requested_ = true;
-  std::vector<std::string> running_on;
+  std::vector<link::DeviceAddress> running_on;
   for (const auto& [row, address] : committed_) running_on.push_back(address);
   return running_on;
 }
@@ -36,11 +36,11 @@ bool JobBoard::StopRequestedFor(int row) const {
   return stop_requested_ && committed_.count(row) == 0;
 }
 
-bool JobBoard::CommitToImage(int row, const std::string& address) {
+bool JobBoard::CommitToImage(int row, const link::DeviceAddress& address) {
   std::lock_guard lock(stop_mutex_);
   if (committed_.count(row) != 0) return true;
   if (stop_requested_) return false;
-  committed_[row] = address;
+  committed_.insert_or_assign(row, address);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link/device_address.h"
 #include "update/job_host.h"
 #include "update/slot_table.h"
 
@@ -37,7 +38,7 @@ class JobBoard {
   // ends with "Cancelled, ..." at its next safe point before its image.
   // Jobs whose image is already under way go on to their end: returns
   // their addresses.  The request stays for the board's life.  Any thread.
-  std::vector<std::string> RequestStop();
+  std::vector<link::DeviceAddress> RequestStop();
   bool StopRequested() const;
   // Whether the job of `row` is to stop: a stop was requested and its image
   // is not under way.
@@ -46,7 +47,7 @@ class JobBoard {
   // stop (it then ends cancelled); else the job is marked as one that runs
   // to its end.  Either a job is told to stop here, or RequestStop names
   // it.
-  bool CommitToImage(int row, const std::string& address);
+  bool CommitToImage(int row, const link::DeviceAddress& address);
   // The job of `row` has ended or freed its slot.
   void JobEnded(int row);
 
@@ -62,7 +63,7 @@ class JobBoard {
   std::atomic<int> failures_{0};
   mutable std::mutex stop_mutex_;
   bool stop_requested_ = false;
-  std::map<int, std::string> committed_;  // row -> address
+  std::map<int, link::DeviceAddress> committed_;  // row -> address
 };
 
 }  // namespace refloq::update

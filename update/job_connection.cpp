@@ -15,16 +15,15 @@ JobConnection::~JobConnection() {
 }
 
 bool JobConnection::Open() {
-  return link::OpenConnection(connection_, job_.address()) != 0;
+  return link::OpenConnection(connection_, job_.address());
 }
 
-bool JobConnection::Close() { return link::CloseConnection(connection_) != 0; }
+bool JobConnection::Close() { return link::CloseConnection(connection_); }
 
 bool JobConnection::ExchangeStatus() {
   const protocol::CommandBlockBytes block =
       protocol::BuildCommandBlock(protocol::kGetDeviceStatus);
-  return link::ExchangeCommand(connection_, block.data(),
-                               status_reply.data()) != 0;
+  return link::ExchangeCommand(connection_, block.data(), status_reply.data());
 }
 
 protocol::sKestoDeviceStatus JobConnection::Status() const {

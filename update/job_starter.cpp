@@ -38,7 +38,7 @@ class StartGuard {
 
 const JobWorker& ChooseWorker(const CheckedRow& row,
                               const JobWorkers& workers) {
-  if (row.address != "USB" || !workers.usb_recovery ||
+  if (!row.address.is_usb() || !workers.usb_recovery ||
       !workers.query_usb_status) {
     return workers.update;
   }
@@ -72,9 +72,9 @@ JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
   return [run, shared](Job& job) { run(job, *shared); };
 }
 
-bool LaunchClaimedJob(JobBoard& board, int index, const std::string& address,
-                      JobWorker worker, ThreadLauncher& launcher,
-                      RowWriter* rows) {
+bool LaunchClaimedJob(JobBoard& board, int index,
+                      const link::DeviceAddress& address, JobWorker worker,
+                      ThreadLauncher& launcher, RowWriter* rows) {
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto body = [&board, worker = std::move(worker), index, address, rows,
                ended] {

@@ -20,7 +20,7 @@ inline constexpr int kUsbStatusRecovery = 6;
 
 struct CheckedRow {
   int index = 0;
-  std::string address;  // column 0: "USB" or a dotted IPv4 address
+  link::DeviceAddress address;  // column 0
 };
 
 using JobWorker = std::function<void(Job&)>;
@@ -65,9 +65,9 @@ JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
 // job's reports go to `rows`, or to the board's Update Table when it is
 // null.  A thread that cannot be created frees the slot, writes the final
 // "Failed, FW Update Aborted." and enables the controls; false then.
-bool LaunchClaimedJob(JobBoard& board, int index, const std::string& address,
-                      JobWorker worker, ThreadLauncher& launcher,
-                      RowWriter* rows = nullptr);
+bool LaunchClaimedJob(JobBoard& board, int index,
+                      const link::DeviceAddress& address, JobWorker worker,
+                      ThreadLauncher& launcher, RowWriter* rows = nullptr);
 
 // Starts the jobs of the checked rows.  For each row, in order: clears its
 // report; a row at index 200 or beyond gets no job and the final report

@@ -12,7 +12,6 @@ namespace refloq::update {
 namespace {
 
 inline constexpr int kRecoverFwSlot = 0;
-inline constexpr char kRecoverFwAddress[] = "USB";
 inline constexpr std::uint32_t kRecoverFwPauseMs = 1000;
 
 }  // namespace
@@ -28,7 +27,7 @@ bool StartRecoverFw(JobBoard& board, RowWriter& device_rows,
     board.slots().JoinThread(kRecoverFwSlot);
     device_rows.WriteRowReport(kRecoverFwSlot, JobReport::Cleared());
     started = LaunchClaimedJob(
-        board, kRecoverFwSlot, kRecoverFwAddress,
+        board, kRecoverFwSlot, link::DeviceAddress::Usb(),
         MakeEnvironmentWorker(RecoverFwThreadProc, std::move(environment)),
         launcher, &device_rows);
   }

@@ -12,7 +12,8 @@
 
 namespace refloq::update {
 
-ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted) {
+ScannerFacts ReadScannerFacts(const link::DeviceAddress& address,
+                              FactsWanted wanted) {
   ScannerFacts facts;
   protocol::StatusReply reply{};
   facts.answered = protocol::ReadDeviceStatus(address, reply);
@@ -23,7 +24,7 @@ ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted) {
   protocol::FirmwareInfoRecord info{};
   const bool info_read = protocol::ReadFirmwareInfo(address, info);
   if (info_read) facts.firmware = protocol::DecodeFirmwareInfo(info);
-  if (wanted.password && address != "USB") {
+  if (wanted.password && !address.is_usb()) {
     // Without a password the challenge is all zeros: nothing to encipher.
     protocol::LoginChallenge challenge{};
     if (protocol::ReadLoginMode(address) == protocol::kLoginModePassword &&
@@ -42,7 +43,7 @@ ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted) {
 }
 
 std::vector<ScannerFacts> ReadScannerFactsOf(
-    const std::vector<std::string>& addresses, FactsWanted wanted,
+    const std::vector<link::DeviceAddress>& addresses, FactsWanted wanted,
     int parallel) {
   std::vector<ScannerFacts> facts(addresses.size());
   std::atomic<std::size_t> next{0};

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/device_address.h"
 #include "protocol/device_records.h"
 #include "protocol/device_status.h"
 
@@ -19,7 +20,7 @@ namespace refloq::update {
 struct ScannerFacts {
   bool answered = false;  // the status query was answered
   protocol::sKestoDeviceStatus status{};
-  std::string uuid;  // empty: not read
+  std::optional<std::string> uuid;  // unset: not read (or not asked for)
   std::optional<protocol::FirmwareInfo> firmware;
   // Unset: the guard's records could not be read (or were not asked for).
   std::optional<bool> downgrade_permitted;
@@ -54,13 +55,14 @@ UpdateVerdict JudgeUpdate(const ScannerFacts& facts, bool logged_in,
 const char* VerdictName(UpdateVerdict verdict);
 
 // Reads the facts of one scanner; only what answers is filled in.
-ScannerFacts ReadScannerFacts(std::string_view address, FactsWanted wanted);
+ScannerFacts ReadScannerFacts(const link::DeviceAddress& address,
+                              FactsWanted wanted);
 
 // The same for several scanners, at most `parallel` at once (an
 // unreachable scanner costs the connection's time limit), in the order of
 // `addresses`.
 std::vector<ScannerFacts> ReadScannerFactsOf(
-    const std::vector<std::string>& addresses, FactsWanted wanted,
+    const std::vector<link::DeviceAddress>& addresses, FactsWanted wanted,
     int parallel = 8);
 
 // "2.30": the major number, a dot and the minor number in two digits.

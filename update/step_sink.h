@@ -5,13 +5,15 @@
 // on every call.  Called from every worker thread, possibly at once.
 #include <string_view>
 
+#include "link/device_address.h"
+
 namespace refloq::update {
 
 class StepSink {
  public:
   virtual ~StepSink() = default;
   // address: the job's scanner; row: its row (slot).
-  virtual void Step(std::string_view address, int row,
+  virtual void Step(const link::DeviceAddress& address, int row,
                     std::string_view line) = 0;
 };
 

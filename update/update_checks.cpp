@@ -125,7 +125,9 @@ bool LockScanner(UpdateJobContext& c) {
 
 std::string ReadUuid(UpdateJobContext& c) {
   c.Trace("==>Get uuid from nvram start");
-  std::string uuid = protocol::ReadDeviceUuid(c.address());
+  // Empty when none could be read or the scanner holds none: either way
+  // there is nothing to find the scanner again by.
+  std::string uuid = protocol::ReadDeviceUuid(c.address()).value_or("");
   c.Trace("==>Get uuid from nvram finish");
   return uuid;
 }

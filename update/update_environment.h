@@ -14,8 +14,8 @@
 namespace refloq::update {
 
 // Finds the scanner whose UUID text is `wanted_id` again after its restart;
-// nonzero when it answered ready (RediscoverDevice of discovery/).
-using Rediscoverer = std::function<int(std::string_view wanted_id)>;
+// true when it answered ready (RediscoverDevice of discovery/).
+using Rediscoverer = std::function<bool(std::string_view wanted_id)>;
 
 struct UpdateEnvironment {
   // The deciphered image, and what keeps its bytes alive while a job may

@@ -117,7 +117,7 @@ void UpdateJobContext::ExitTextCloseOnly(int text_id) {
 
 void UpdateJobContext::ReleaseControlPipe() {
   if (!usb()) return;
-  if (connection().hUsbDevice) {
+  if (connection().usb_device) {
     link::UnlockControlPipe(connection());
     return;
   }

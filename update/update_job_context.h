@@ -61,7 +61,7 @@ class UpdateJobContext : public JobConnection {
 
   Job& job() { return job_; }
   const UpdateEnvironment& environment() const { return environment_; }
-  const std::string& address() const { return job_.address(); }
+  const link::DeviceAddress& address() const { return job_.address(); }
   bool usb() const { return job_.is_usb(); }
   bool post_recovery() const {
     return variant_ == WorkflowVariant::kPostRecovery;

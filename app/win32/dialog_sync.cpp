@@ -120,7 +120,7 @@ void SyncRows(HWND list, const WindowModel& model, int id) {
   }
   for (int i = 0; i < wanted; ++i) {
     const TableRow& row = rows[static_cast<std::size_t>(i)];
-    SetItemText(list, i, 0, row.address);
+    SetItemText(list, i, 0, row.AddressText());
     SetItemText(list, i, 1, model.TextOf(row.status));
     if ((ListView_GetCheckState(list, i) != FALSE) != row.checked) {
       ListView_SetCheckState(list, i, row.checked ? TRUE : FALSE);

@@ -27,7 +27,9 @@ DeviceState JudgeUsbState(int state) {
 
 int QueryUsbStatus() {
   protocol::StatusReply reply{};
-  if (!protocol::ReadDeviceStatus("USB", reply)) return kUsbNoAnswer;
+  if (!protocol::ReadDeviceStatus(link::DeviceAddress::Usb(), reply)) {
+    return kUsbNoAnswer;
+  }
   return protocol::DecodeDeviceStatus(reply.data()).wFWInfo;
 }
 

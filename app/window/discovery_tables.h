@@ -1,6 +1,7 @@
 #pragma once
 // The window's two lists and message boxes as the searches and the
 // rediscovery see them (discovery::DiscoveryWindow).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,12 @@ class ModelDeviceList final : public discovery::DeviceList {
  public:
   ModelDeviceList(WindowModel& model, int list) : model_(model), list_(list) {}
   int RowCount() const override { return model_.RowCount(list_); }
-  std::string AddressAt(int row) const override {
+  std::optional<link::DeviceAddress> AddressAt(int row) const override {
     const auto entry = model_.RowAt(list_, row);
-    return entry ? entry->address : std::string();
+    return entry ? entry->address : std::nullopt;
   }
-  void AppendRow(std::string_view address, int status_text_id) override {
+  void AppendRow(const link::DeviceAddress& address,
+                 int status_text_id) override {
     model_.AppendRow(list_, address, StatusCell::Text(status_text_id), false);
   }
 

@@ -110,7 +110,7 @@ void MainWindow::ShowAllStrings() {
   }
   ids.push_back(texts::kTextSearch);
   for (std::size_t row = 0; row < ids.size(); ++row) {
-    model_.InsertRow(kIdDeviceTable, static_cast<int>(row), "IP",
+    model_.InsertRow(kIdDeviceTable, static_cast<int>(row), std::nullopt,
                      StatusCell::Text(ids[row]), false);
   }
   for (int id : {texts::kTextNoDeviceSelected, texts::kTextDeviceNotFound,
@@ -126,7 +126,7 @@ void MainWindow::AddUsbRow() {
   RunCommand(
       [this] {
         const DeviceState state = JudgeUsbState(QueryUsbStatus());
-        model_.InsertRow(kIdDeviceTable, 0, "USB",
+        model_.InsertRow(kIdDeviceTable, 0, link::DeviceAddress::Usb(),
                          StatusCell::Text(state.text_id), state.selectable);
       },
       /*enable_update_start=*/false);
@@ -134,7 +134,8 @@ void MainWindow::AddUsbRow() {
 
 int MainWindow::QueryUsbRow() {
   const int state = QueryUsbStatus();
-  if (const auto usb = model_.FindAddress(kIdDeviceTable, "USB")) {
+  if (const auto usb =
+          model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb())) {
     model_.SetStatus(kIdDeviceTable, usb->key,
                      StatusCell::Text(JudgeUsbState(state).text_id));
   }
@@ -176,7 +177,8 @@ void MainWindow::EnableControls() {
 void MainWindow::ShowRecoverButton() {
   // "Recover FW" is offered while the Device Table's "USB" row says that
   // its scanner is in recovery mode (the text that asks for the button).
-  const auto usb = model_.FindAddress(kIdDeviceTable, "USB");
+  const auto usb =
+      model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb());
   const bool offer = usb && usb->status.text_id == texts::kTextRecoveryMode;
   model_.SetVisible(kIdRecoverFw, offer);
   model_.SetEnabled(kIdRecoverFw, offer);
@@ -232,7 +234,7 @@ void MainWindow::OnDeviceTableChanged(int row, bool checked) {
   model_.SetChecked(kIdDeviceTable, entry->key, checked);
   // The "USB" row is asked for its state when the user checks it, never
   // while anything runs (a job may be writing into that row).
-  if (entry->address != "USB" || !checked || IsBusy()) return;
+  if (!entry->is_usb() || !checked || IsBusy()) return;
   RunCommand([this] { QueryUsbRow(); });
 }
 

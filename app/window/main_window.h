@@ -89,7 +89,7 @@ class MainWindow {
   // running ones stop at their next safe point before their image; returns
   // the addresses of the jobs whose image is under way, which go on to
   // their end.  Any thread; stays for the window's life.
-  std::vector<std::string> RequestStop();
+  std::vector<link::DeviceAddress> RequestStop();
 
   // Whether a command or a job runs.
   bool IsBusy() const;

@@ -11,7 +11,6 @@
 #include "platform/ansi_text.h"
 #include "protocol/login_to_device.h"
 #include "texts/string_ids.h"
-#include "update/job.h"
 
 namespace refloq::window {
 namespace {
@@ -107,16 +106,17 @@ void MainWindow::MoveDown() {
   protocol::LoginContext login;
   for (const TableRow& row : model_.Rows(kIdDeviceTable)) {
     if (!row.checked) continue;
-    if (row.address != "USB") {
+    if (!row.is_usb()) {
       const protocol::LoginPassword* typed = password.Get();
       if (typed == nullptr) {
         model_.SetChecked(kIdDeviceTable, row.key, false);
         continue;
       }
-      const std::string address =
-          row.address.substr(0, update::kJobAddressLength);
+      // A row of the string test mode names no scanner: it ends as a
+      // scanner that never answers does.
       const protocol::LoginResult result =
-          protocol::LoginToDevice(login, address, *typed);
+          row.address ? protocol::LoginToDevice(login, *row.address, *typed)
+                      : protocol::LOGIN_RESULT_WRONG_PASSWORD;
       if (result == protocol::LOGIN_RESULT_OK) {
         model_.AppendRow(kIdUpdateTable, row.address,
                          StatusCell::Text(texts::kTextReady), true);
@@ -132,8 +132,8 @@ void MainWindow::MoveDown() {
     const int state = QueryUsbStatus();
     const DeviceState judged = JudgeUsbState(state);
     if (judged.selectable) {
-      model_.AppendRow(kIdUpdateTable, "USB", StatusCell::Text(judged.text_id),
-                       true);
+      model_.AppendRow(kIdUpdateTable, link::DeviceAddress::Usb(),
+                       StatusCell::Text(judged.text_id), true);
     } else {
       model_.SetStatus(kIdDeviceTable, row.key,
                        StatusCell::Text(judged.text_id));

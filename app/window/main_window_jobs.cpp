@@ -80,13 +80,14 @@ void MainWindow::UpdateStart() {
   std::vector<update::CheckedRow> rows;
   const std::vector<TableRow> all = model_.Rows(kIdUpdateTable);
   for (std::size_t i = 0; i < all.size(); ++i) {
-    if (!all[i].checked) continue;
+    // Only scanners move into this table (never a string test row).
+    if (!all[i].checked || !all[i].address) continue;
     const int index = static_cast<int>(i);
     const bool job =
         update::SlotTable::InRange(index) && !board_.slots().IsBusy(index);
     update_rows_.Bind(index, all[i].key, job);
-    if (job && all[i].address == "USB") usb_job_started_ = true;
-    rows.push_back({index, all[i].address});
+    if (job && all[i].is_usb()) usb_job_started_ = true;
+    rows.push_back({index, *all[i].address});
   }
 
   const update::UpdateEnvironment environment = JobEnvironment();
@@ -106,7 +107,7 @@ void MainWindow::SetJobOptions(const JobOptions& options) {
   job_options_ = options;
 }
 
-std::vector<std::string> MainWindow::RequestStop() {
+std::vector<link::DeviceAddress> MainWindow::RequestStop() {
   return board_.RequestStop();
 }
 
@@ -124,7 +125,8 @@ void MainWindow::OfferRecoverFw() {
 void MainWindow::RecoverFw() {
   // The job writes into the "USB" row of the Device Table, wherever it
   // stands; slot 0 is its slot.
-  const auto usb = model_.FindAddress(kIdDeviceTable, "USB");
+  const auto usb =
+      model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb());
   if (!usb) return;
   const bool job = !board_.slots().IsBusy(0);
   recover_rows_.Bind(0, usb->key, job);

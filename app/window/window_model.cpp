@@ -52,7 +52,7 @@ int WindowModel::IndexOf(int list, std::uint64_t key) const {
 }
 
 std::optional<TableRow> WindowModel::FindAddress(
-    int list, std::string_view address) const {
+    int list, const link::DeviceAddress& address) const {
   std::lock_guard lock(mutex_);
   for (const TableRow& row : ListOf(list).rows) {
     if (row.address == address) return row;
@@ -69,9 +69,9 @@ std::string WindowModel::StatusText(int list, int row) const {
   return found ? TextOf(found->status) : std::string();
 }
 
-std::uint64_t WindowModel::InsertRow(int list, int position,
-                                     std::string_view address,
-                                     const StatusCell& status, bool checked) {
+std::uint64_t WindowModel::InsertRow(
+    int list, int position, const std::optional<link::DeviceAddress>& address,
+    const StatusCell& status, bool checked) {
   std::uint64_t key = 0;
   int index = 0;
   {
@@ -80,7 +80,7 @@ std::uint64_t WindowModel::InsertRow(int list, int position,
     key = next_key_++;
     index = std::clamp(position, 0, static_cast<int>(target.rows.size()));
     target.rows.insert(target.rows.begin() + index,
-                       TableRow{key, std::string(address), status, checked});
+                       TableRow{key, address, status, checked});
     target.style = kListStyleWithRows;
   }
   Notify(ModelChange::Kind::kListLayout, list);
@@ -88,8 +88,9 @@ std::uint64_t WindowModel::InsertRow(int list, int position,
   return key;
 }
 
-std::uint64_t WindowModel::AppendRow(int list, std::string_view address,
-                                     const StatusCell& status, bool checked) {
+std::uint64_t WindowModel::AppendRow(
+    int list, const std::optional<link::DeviceAddress>& address,
+    const StatusCell& status, bool checked) {
   return InsertRow(list, RowCount(list), address, status, checked);
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/device_address.h"
 #include "update/job_host.h"
 #include "update/job_report.h"
 
@@ -25,12 +26,23 @@ namespace refloq::window {
 // or empty.
 using StatusCell = update::JobReport;
 
+// Column 0 of a row of the string test mode, which names no scanner.
+inline constexpr std::string_view kStringTestRowText = "IP";
+
 struct TableRow {
   // Stays with the row while rows are inserted and deleted around it.
   std::uint64_t key = 0;
-  std::string address;  // column 0
-  StatusCell status;    // column 1
+  // Column 0: the scanner's address; none for a row of the string test
+  // mode.
+  std::optional<link::DeviceAddress> address;
+  StatusCell status;  // column 1
   bool checked = false;
+
+  bool is_usb() const { return address && address->is_usb(); }
+  // Column 0 as shown.
+  std::string AddressText() const {
+    return address ? address->Text() : std::string(kStringTestRowText);
+  }
 };
 
 struct ControlState {
@@ -79,17 +91,20 @@ class WindowModel {
   std::optional<TableRow> RowAt(int list, int row) const;
   // The row's index now; -1 when the row is gone.
   int IndexOf(int list, std::uint64_t key) const;
-  // The first row whose address is exactly `address`.
-  std::optional<TableRow> FindAddress(int list, std::string_view address) const;
+  // The first row whose address is `address`.
+  std::optional<TableRow> FindAddress(int list,
+                                      const link::DeviceAddress& address) const;
   // The status text as shown, made from the cell with the window's texts.
   std::string StatusText(int list, int row) const;
   std::string TextOf(const StatusCell& cell) const;
 
   // Inserts a row at `position` (clamped to the end) and sets the list's
   // extended style to the one with check boxes; returns the row's key.
-  std::uint64_t InsertRow(int list, int position, std::string_view address,
+  std::uint64_t InsertRow(int list, int position,
+                          const std::optional<link::DeviceAddress>& address,
                           const StatusCell& status, bool checked);
-  std::uint64_t AppendRow(int list, std::string_view address,
+  std::uint64_t AppendRow(int list,
+                          const std::optional<link::DeviceAddress>& address,
                           const StatusCell& status, bool checked);
   // Deletes every checked row, last first; returns how many.
   int DeleteCheckedRows(int list);

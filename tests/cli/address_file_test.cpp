@@ -47,11 +47,13 @@ TEST(AddressFile, ReadsOneAddressPerLineAndStopsAtTheFirstBadOne) {
   };
   for (const auto& c : cases) {
     std::istringstream in(c.text);
-    std::vector<std::string> addresses;
+    std::vector<link::DeviceAddress> addresses;
     AddressFileError error;
     EXPECT_EQ(ReadAddressLines(in, addresses, error), c.bad_line == 0)
         << c.name;
-    EXPECT_EQ(addresses, c.addresses) << c.name;
+    std::vector<std::string> texts;
+    for (const auto& address : addresses) texts.push_back(address.Text());
+    EXPECT_EQ(texts, c.addresses) << c.name;
     if (c.bad_line != 0) {
       EXPECT_EQ(error.line, c.bad_line) << c.name;
     }

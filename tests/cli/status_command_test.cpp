@@ -32,7 +32,7 @@ TEST(StatusCommand, ShowsTheWindowsTextForEachState) {
       {"any other state is an error", 7, "Device has an Error.", "error"},
   };
   for (const std::string& address :
-       {SimulatedScanner::TcpAddress(), std::string("USB")}) {
+       {SimulatedScanner::TcpAddress().Text(), std::string("USB")}) {
     for (const auto& c : cases) {
       scanner.engine().UpdateState(
           [&](sim::ScannerState& state) { state.status.wFWInfo = c.fw_info; });
@@ -48,7 +48,7 @@ TEST(StatusCommand, ShowsTheWindowsTextForEachState) {
   }
   scanner.engine().SetRefuseConnections(true);
   for (const std::string& address :
-       {SimulatedScanner::TcpAddress(), std::string("USB")}) {
+       {SimulatedScanner::TcpAddress().Text(), std::string("USB")}) {
     const auto absent = RunCli({"status", address});
     EXPECT_EQ(absent.code, kExitFailed) << address;
     EXPECT_EQ(absent.out, address + "\tDevice Not Found.  Please Check.\n");

@@ -58,7 +58,7 @@ TEST(NetworkSearchTest, ProbeIsTheTemplateWithItsMessageIdFromAProbePort) {
   FakeWindow fake;
   const std::string id = "0123ABCD-4567-89EF-0123-456789ABCDEF";
   ProbeSocket socket;
-  ASSERT_EQ(SendProbe(fake.window, id, kLocal, socket), 1);
+  ASSERT_TRUE(SendProbe(fake.window, id, kLocal, socket));
   EXPECT_TRUE(socket.listening);
 
   std::vector<std::uint8_t> buffer(4096);
@@ -177,9 +177,9 @@ TEST(NetworkSearchTest, TwoAnswersFromOneScannerGiveOneRowAndBothCount) {
   ASSERT_TRUE(platform::StartSockets());
   const std::string id = NewMessageId();
   ProbeSocket socket;
-  ASSERT_EQ(SendProbe(fake.window, id, kLocal, socket), 1);
+  ASSERT_TRUE(SendProbe(fake.window, id, kLocal, socket));
   int found = 0;
-  EXPECT_EQ(CollectProbeMatches(fake.window, id, socket, found), 1);
+  EXPECT_TRUE(CollectProbeMatches(fake.window, id, socket, found));
   platform::StopSockets();
   EXPECT_EQ(found, 2);
   EXPECT_EQ(fake.device_table.Rows(),
@@ -195,7 +195,7 @@ TEST(NetworkSearchTest, EndlessDatagramsEndTheCycleAfterItsLimit) {
   ASSERT_TRUE(platform::StartSockets());
   const std::string id = NewMessageId();
   ProbeSocket socket;
-  ASSERT_EQ(SendProbe(fake.window, id, kLocal, socket), 1);
+  ASSERT_TRUE(SendProbe(fake.window, id, kLocal, socket));
 
   std::atomic<bool> cycle_over{false};
   // True when the peer stopped because the cycle was over, not because it
@@ -216,7 +216,7 @@ TEST(NetworkSearchTest, EndlessDatagramsEndTheCycleAfterItsLimit) {
     platform::CloseSocket(out);
   });
   int found = 0;
-  EXPECT_EQ(CollectProbeMatches(fake.window, id, socket, found), 1);
+  EXPECT_TRUE(CollectProbeMatches(fake.window, id, socket, found));
   cycle_over = true;
   peer.join();
   platform::StopSockets();

@@ -63,7 +63,7 @@ TEST(RediscoveryTest, FindsTheBracedIdReadyAndTracesIt) {
   SetUuid(fleet, 1, kUuid);
   TraceLines trace;
   FakeWindow fake;
-  EXPECT_EQ(RediscoverDevice(fake.window, kUuid), 1);
+  EXPECT_TRUE(RediscoverDevice(fake.window, kUuid));
   const auto lines = trace.Lines();
   const std::vector<std::string> tail = {
       "==>Search UUID is", std::string(kUuid), "==>Search IP is", "127.0.0.3",
@@ -83,7 +83,7 @@ TEST(RediscoveryTest, OnlyTheExactBracedIdMatches) {
         "{1234ABCD-0000-0000-0000-000000000002}"}) {
     SCOPED_TRACE(wanted);
     FakeWindow fake;
-    EXPECT_EQ(RediscoverDevice(fake.window, wanted), 0);
+    EXPECT_FALSE(RediscoverDevice(fake.window, wanted));
     ExpectNothingShown(fake);
   }
   // The readiness query was never sent.
@@ -98,7 +98,7 @@ TEST(RediscoveryTest, ScannerStillUpdatingIsNotYetFound) {
     s.status.wFWInfo = protocol::SCANNER_STATUS_UPDATING;
   });
   FakeWindow fake;
-  EXPECT_EQ(RediscoverDevice(fake.window, kUuid), 0);
+  EXPECT_FALSE(RediscoverDevice(fake.window, kUuid));
   ExpectNothingShown(fake);
   // Every cycle asked it once: FIRMWARE_TRANSFER 32, type 18, length 0.
   const auto record = fleet[0].engine->Record();
@@ -118,7 +118,7 @@ TEST(RediscoveryTest, ScannerReadyInALaterCycleIsFound) {
         return sim::Response{};
       });
   FakeWindow fake;
-  EXPECT_EQ(RediscoverDevice(fake.window, kUuid), 1);
+  EXPECT_TRUE(RediscoverDevice(fake.window, kUuid));
   EXPECT_EQ(queries.load(), 3);
   EXPECT_EQ(fleet.responder.Probes().size(), 3u);
   ExpectNothingShown(fake);
@@ -131,7 +131,7 @@ TEST(RediscoveryTest, MissingTemplateShowsItsMessageAndFails) {
   const platform::ScopedBinaryResource missing(
       platform::kProbeTemplateResourceId, {});
   FakeWindow fake;
-  EXPECT_EQ(RediscoverDevice(fake.window, kUuid), 0);
+  EXPECT_FALSE(RediscoverDevice(fake.window, kUuid));
   EXPECT_EQ(fake.messages.Shown(),
             std::vector<testing::Message>{testing::kNoTemplate});
 }

@@ -133,7 +133,7 @@ TEST_F(LibusbScanner, KernelDriverIsDetachedWhileHeldAndAttachedAfter) {
   ASSERT_TRUE(scanner.KernelDriverBound());
   link::DeviceConnection connection;
   link::InitConnection(connection);
-  ASSERT_EQ(link::OpenConnection(connection, "USB"), 1) << Console();
+  ASSERT_TRUE(link::OpenConnection(connection, "USB")) << Console();
   EXPECT_FALSE(scanner.KernelDriverBound());
   EXPECT_EQ(scanner.Claims(), 1);
   link::CloseConnection(connection);

@@ -39,7 +39,7 @@ TEST_F(TcpExchangeTest, BlockAndReplyInPiecesAreAssembledInOrder) {
   LimitTransfers(10);
 
   std::vector<std::uint8_t> reply(32);
-  ASSERT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 1);
+  ASSERT_TRUE(ExchangeCommand(connection_, block_.data(), reply.data()));
   EXPECT_EQ(reply, reply_);
   std::vector<std::uint8_t> reply108(108);
   ASSERT_EQ(ExchangeCommandLong(connection_, block_.data(), reply108.data()),
@@ -60,7 +60,7 @@ TEST_F(TcpExchangeTest, SilentPeerFailsAtTheCommandLimit) {
   platform::Clock::SetScale(kFastScale);
   std::vector<std::uint8_t> reply(32);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 0);
+  EXPECT_FALSE(ExchangeCommand(connection_, block_.data(), reply.data()));
   EXPECT_GE(platform::Clock::TickCount() - start, kCommandTimeoutMs - 1000);
 }
 
@@ -70,7 +70,7 @@ TEST_F(TcpExchangeTest, SilentPeerFailsADataPhaseAtTheDataLimit) {
   platform::Clock::SetScale(kFastScale);
   std::vector<std::uint8_t> data(100);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_EQ(ReceiveData(connection_, data.data(), 100, "", 0), 0);
+  EXPECT_FALSE(ReceiveData(connection_, data.data(), 100, "", 0));
   EXPECT_GE(platform::Clock::TickCount() - start, kDataTimeoutMs - 10000);
 }
 
@@ -81,7 +81,7 @@ TEST_F(TcpExchangeTest, DataStillArrivingAtTheLimitEndsThePhaseWithItsTrace) {
   ASSERT_TRUE(ConnectTo(peer));
   platform::Clock::SetScale(250.0);
   std::vector<std::uint8_t> buffer(250);
-  EXPECT_EQ(ReceiveData(connection_, buffer.data(), 250, "", 0), 0);
+  EXPECT_FALSE(ReceiveData(connection_, buffer.data(), 250, "", 0));
   EXPECT_EQ(Trace(), (std::vector<std::string>{"==>recv data time out"}));
 }
 
@@ -128,10 +128,10 @@ TEST_F(TcpExchangeTest, SendDataFailsWhenThePeerHasGone) {
   TcpTestPeer peer({Receive(16), Send(reply_), Receive(100), Close()});
   ASSERT_TRUE(ConnectTo(peer));
   std::vector<std::uint8_t> reply(32);
-  ASSERT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 1);
+  ASSERT_TRUE(ExchangeCommand(connection_, block_.data(), reply.data()));
   // The same time-out on a clock 100 times as fast.
   platform::Clock::SetScale(100.0);
-  ASSERT_TRUE(platform::SetSendTimeout(connection_.hSocket, kCommandTimeoutMs));
+  ASSERT_TRUE(platform::SetSendTimeout(connection_.socket, kCommandTimeoutMs));
   const std::vector<std::uint8_t> data(16u << 20, 0x5A);
   EXPECT_EQ(SendData(connection_, data.data(),
                      static_cast<std::uint32_t>(data.size()), "", 0),
@@ -143,7 +143,7 @@ TEST_F(TcpExchangeTest, ImageToAScannerThatStopsReadingFailsAtTheDataLimit) {
   // socket no exchange has given a send time-out.
   TcpTestPeer peer({Receive(16), Stall()});
   ASSERT_TRUE(ConnectTo(peer));
-  ASSERT_EQ(SendCommandOnly(connection_, block_.data()), 1);
+  ASSERT_TRUE(SendCommandOnly(connection_, block_.data()));
   platform::Clock::SetScale(kFastScale);
   const std::vector<std::uint8_t> image(32u << 20, 0x5A);
   const std::uint32_t start = platform::Clock::TickCount();
@@ -162,11 +162,11 @@ TEST_F(TcpExchangeTest, DataPhasesMoveEveryByteAndTraceTheirSteps) {
   ASSERT_TRUE(ConnectTo(peer));
   LimitTransfers(1000);
   std::vector<std::uint8_t> reply(32);
-  ASSERT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()), 1);
+  ASSERT_TRUE(ExchangeCommand(connection_, block_.data(), reply.data()));
   const auto outgoing = Bytes(5000, 3);
-  ASSERT_EQ(SendData(connection_, outgoing.data(), 5000, "", 0), 1);
+  ASSERT_TRUE(SendData(connection_, outgoing.data(), 5000, "", 0));
   std::vector<std::uint8_t> buffer(3000);
-  ASSERT_EQ(ReceiveData(connection_, buffer.data(), 3000, "", 0), 1);
+  ASSERT_TRUE(ReceiveData(connection_, buffer.data(), 3000, "", 0));
   EXPECT_EQ(buffer, incoming);
 
   std::vector<std::string> expected = {"==>In send data do-while"};
@@ -188,8 +188,8 @@ TEST_F(TcpExchangeTest, ZeroLengthDataPhasesSucceed) {
   TcpTestPeer peer({AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
   std::uint8_t byte = 0;
-  EXPECT_EQ(SendData(connection_, &byte, 0, "", 0), 1);
-  EXPECT_EQ(ReceiveData(connection_, &byte, 0, "", 0), 1);
+  EXPECT_TRUE(SendData(connection_, &byte, 0, "", 0));
+  EXPECT_TRUE(ReceiveData(connection_, &byte, 0, "", 0));
   EXPECT_EQ(Trace(), (std::vector<std::string>{
                          "==>In send data do-while", "==>Send data start",
                          "==>Send data end", "==>Out send data do-while",
@@ -200,17 +200,17 @@ TEST_F(TcpExchangeTest, SendCommandOnlySendsTheBlockAlone) {
   TcpTestPeer peer({Receive(16), AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
   LimitTransfers(6);
-  EXPECT_EQ(SendCommandOnly(connection_, block_.data()), 1);
+  EXPECT_TRUE(SendCommandOnly(connection_, block_.data()));
   CloseConnection(connection_);
   EXPECT_EQ(peer.Finish(), block_);
 }
 
 TEST_F(TcpExchangeTest, OperationsOnAClosedRecordFail) {
   std::vector<std::uint8_t> buffer(108);
-  EXPECT_EQ(ExchangeCommand(connection_, block_.data(), buffer.data()), 0);
-  EXPECT_EQ(SendCommandOnly(connection_, block_.data()), 0);
-  EXPECT_EQ(SendData(connection_, buffer.data(), 10, "", 0), 0);
-  EXPECT_EQ(ReceiveData(connection_, buffer.data(), 10, "", 0), 0);
+  EXPECT_FALSE(ExchangeCommand(connection_, block_.data(), buffer.data()));
+  EXPECT_FALSE(SendCommandOnly(connection_, block_.data()));
+  EXPECT_FALSE(SendData(connection_, buffer.data(), 10, "", 0));
+  EXPECT_FALSE(ReceiveData(connection_, buffer.data(), 10, "", 0));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class UsbExchange : public LinkTest,
   void SetUp() override {
     LinkTest::SetUp();
     script_ = driver_.AddDevice(0);
-    ASSERT_EQ(OpenConnection(connection_, "USB"), 1);
+    ASSERT_TRUE(OpenConnection(connection_, "USB"));
     trace_observer_.emplace([this](std::string_view) { ++trace_lines_; });
   }
 

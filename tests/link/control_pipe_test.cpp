@@ -8,13 +8,13 @@
 namespace refloq::link::testing {
 namespace {
 
-using Request = int (*)(DeviceConnection&);
+using Request = bool (*)(DeviceConnection&);
 
 class ControlPipe : public LinkTest {
  protected:
   std::shared_ptr<UsbScript> OpenUsb() {
     auto script = driver_.AddDevice(0);
-    EXPECT_EQ(OpenConnection(connection_, "USB"), 1);
+    EXPECT_TRUE(OpenConnection(connection_, "USB"));
     return script;
   }
   ScriptedUsbDriver driver_;
@@ -24,11 +24,11 @@ TEST_F(ControlPipe, TcpOrClosedRecordsSucceedWithoutSending) {
   const auto script = driver_.AddDevice(0);
   TcpTestPeer peer({AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
-  EXPECT_EQ(LockControlPipe(connection_), 1);
-  EXPECT_EQ(UnlockControlPipe(connection_), 1);
+  EXPECT_TRUE(LockControlPipe(connection_));
+  EXPECT_TRUE(UnlockControlPipe(connection_));
   CloseConnection(connection_);
-  EXPECT_EQ(LockControlPipe(connection_), 1);
-  EXPECT_EQ(UnlockControlPipe(connection_), 1);
+  EXPECT_TRUE(LockControlPipe(connection_));
+  EXPECT_TRUE(UnlockControlPipe(connection_));
   EXPECT_TRUE(script->vendor_requests.empty());
   EXPECT_TRUE(driver_.OpenedIndices().empty());
 }
@@ -36,8 +36,8 @@ TEST_F(ControlPipe, TcpOrClosedRecordsSucceedWithoutSending) {
 TEST_F(ControlPipe, SendsVendorRequestsOneAndTwoWithAZeroedReply) {
   const auto script = OpenUsb();
   script->vendor_reply.clear();  // the driver fills nothing: success
-  EXPECT_EQ(LockControlPipe(connection_), 1);
-  EXPECT_EQ(UnlockControlPipe(connection_), 1);
+  EXPECT_TRUE(LockControlPipe(connection_));
+  EXPECT_TRUE(UnlockControlPipe(connection_));
   ASSERT_EQ(script->vendor_requests.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     const platform::VendorRequest& r = script->vendor_requests[i];

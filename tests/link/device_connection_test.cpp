@@ -58,10 +58,15 @@ TEST_F(OpenConnectionTest, RejectedTextsOpenNothingAndTouchNoSocket) {
   const int uses = platform::SocketsLibraryUses();
   for (const char* text : {"usb", " USB", "USB ", "USB1", "192.168.1.300",
                            "10.0.0.1234", "1.2.3", "", "localhost"}) {
-    EXPECT_EQ(OpenConnection(connection_, text), 0) << text;
-    EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket) << text;
-    EXPECT_EQ(connection_.hUsbDevice, nullptr) << text;
-    EXPECT_EQ(connection_.bSocketsStarted, 0) << text;
+    // Such a text never becomes an address, so nothing can be opened.
+    const std::optional<DeviceAddress> address = DeviceAddress::Parse(text);
+    EXPECT_FALSE(address) << text;
+    if (address) {
+      EXPECT_FALSE(OpenConnection(connection_, *address)) << text;
+    }
+    EXPECT_EQ(connection_.socket, platform::kInvalidSocket) << text;
+    EXPECT_EQ(connection_.usb_device, nullptr) << text;
+    EXPECT_FALSE(connection_.sockets_started) << text;
   }
   EXPECT_EQ(platform::SocketsLibraryUses(), uses);
   EXPECT_TRUE(driver.OpenedIndices().empty());
@@ -73,12 +78,12 @@ TEST_F(OpenConnectionTest, ConnectsOverTcpWithTheInitialLimits) {
   TcpTestPeer peer({AwaitClose()});
   ASSERT_TRUE(peer.listening());
   ASSERT_TRUE(ConnectTo(peer));
-  EXPECT_NE(connection_.hSocket, platform::kInvalidSocket);
-  EXPECT_EQ(connection_.hUsbDevice, nullptr);
-  EXPECT_EQ(connection_.dwCommandTimeoutMs, 12000u);
-  EXPECT_EQ(connection_.dwDataTimeoutMs, 120000u);
-  EXPECT_EQ(CloseConnection(connection_), 1);
-  EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket);
+  EXPECT_NE(connection_.socket, platform::kInvalidSocket);
+  EXPECT_EQ(connection_.usb_device, nullptr);
+  EXPECT_EQ(connection_.command_timeout_ms, 12000u);
+  EXPECT_EQ(connection_.data_timeout_ms, 120000u);
+  EXPECT_TRUE(CloseConnection(connection_));
+  EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
   peer.Finish();
   EXPECT_EQ(peer.accepted(), 1);
 }
@@ -87,7 +92,7 @@ TEST_F(OpenConnectionTest, ReachesPeersOnOtherLoopbackAddresses) {
   TcpTestPeer peer({AwaitClose()}, {127, 0, 0, 2});
   ASSERT_TRUE(peer.listening());
   UseScannerPort(peer.port());
-  EXPECT_EQ(OpenConnection(connection_, "127.0.0.2"), 1);
+  EXPECT_TRUE(OpenConnection(connection_, "127.0.0.2"));
   CloseConnection(connection_);
   peer.Finish();
   EXPECT_EQ(peer.accepted(), 1);
@@ -106,9 +111,9 @@ TEST_F(OpenConnectionTest, RefusedConnectionFailsAtOnce) {
 
   UseScannerPort(port);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_EQ(OpenConnection(connection_, "127.0.0.1"), 0);
+  EXPECT_FALSE(OpenConnection(connection_, "127.0.0.1"));
   EXPECT_LT(platform::Clock::TickCount() - start, 6000u);
-  EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket);
+  EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
 }
 
 TEST_F(OpenConnectionTest, SilentAddressFailsAtTheConnectWait) {
@@ -136,7 +141,7 @@ TEST_F(OpenConnectionTest, SilentAddressFailsAtTheConnectWait) {
   platform::StopSockets();
   if (result == 1) GTEST_SKIP() << "this system answered the full queue";
   EXPECT_GE(elapsed, 11000u);
-  EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket);
+  EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
 }
 
 TEST_F(OpenConnectionTest, StartsTheSocketsLibraryOncePerRecord) {
@@ -146,7 +151,7 @@ TEST_F(OpenConnectionTest, StartsTheSocketsLibraryOncePerRecord) {
   ASSERT_TRUE(ConnectTo(first));
   CloseConnection(connection_);
   ASSERT_TRUE(ConnectTo(second));
-  EXPECT_EQ(connection_.bSocketsStarted, 1);
+  EXPECT_TRUE(connection_.sockets_started);
   EXPECT_EQ(platform::SocketsLibraryUses(), uses + 1);
   CloseConnection(connection_);
   CleanupSockets(connection_);
@@ -162,17 +167,17 @@ TEST_F(OpenConnectionTest, ScopeClosesAndEndsTheSocketsUse) {
     InitConnection(local);
     ConnectionScope scope(local);
     UseScannerPort(peer.port());
-    ASSERT_EQ(OpenConnection(local, "127.0.0.1"), 1);
+    ASSERT_TRUE(OpenConnection(local, "127.0.0.1"));
   }
   EXPECT_EQ(platform::SocketsLibraryUses(), uses);
   peer.Finish();  // returns only once the link's end is closed
 }
 
 TEST_F(OpenConnectionTest, CloseOfAClosedRecordDoesNothing) {
-  EXPECT_EQ(CloseConnection(connection_), 1);
-  EXPECT_EQ(CloseConnection(connection_), 1);
-  EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket);
-  EXPECT_EQ(connection_.bSocketsStarted, 0);
+  EXPECT_TRUE(CloseConnection(connection_));
+  EXPECT_TRUE(CloseConnection(connection_));
+  EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
+  EXPECT_FALSE(connection_.sockets_started);
 }
 
 // --- Closing after the scanner ends the connection ---------------------------
@@ -198,12 +203,12 @@ TEST_P(CloseAfterPeer, ReturnsOnceTheScannerHasReadTheLastBytes) {
   const PeerEndCase& c = GetParam();
   if (c.script.front().kind == PeerStep::Kind::kSend) {
     // What the scanner said first lies unread when the key goes.
-    ASSERT_TRUE(platform::WaitReadable(connection_.hSocket, 5000));
+    ASSERT_TRUE(platform::WaitReadable(connection_.socket, 5000));
   }
   const std::vector<std::uint8_t> key = Bytes(16, 0x40);
-  ASSERT_EQ(platform::Send(connection_.hSocket, key.data(), key.size()), 16);
+  ASSERT_EQ(platform::Send(connection_.socket, key.data(), key.size()), 16);
   CloseAfterPeerEnds(connection_, c.wait_ms);
-  EXPECT_EQ(connection_.hSocket, platform::kInvalidSocket);
+  EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
   if (c.reads_key) {
     EXPECT_EQ(peer.ReceivedSoFar(), key);
   }
@@ -236,8 +241,8 @@ TEST_F(OpenConnectionTest, LowestMatchingStillImageIndexWins) {
   const auto first = driver.AddDevice(5);
   const auto second = driver.AddDevice(9);
 
-  ASSERT_EQ(OpenConnection(connection_, "USB"), 1);
-  ASSERT_NE(connection_.hUsbDevice, nullptr);
+  ASSERT_TRUE(OpenConnection(connection_, "USB"));
+  ASSERT_NE(connection_.usb_device, nullptr);
   EXPECT_EQ(driver.OpenedIndices(), (std::vector<int>{2, 3, 5}));
   EXPECT_TRUE(other->closed);
   EXPECT_TRUE(silent->closed);
@@ -245,25 +250,25 @@ TEST_F(OpenConnectionTest, LowestMatchingStillImageIndexWins) {
   // The device that did not answer its descriptor request is reported.
   EXPECT_EQ(Console(), "Get device descriptor error!!\n\n");
 
-  EXPECT_EQ(CloseConnection(connection_), 1);
-  EXPECT_EQ(connection_.hUsbDevice, nullptr);
+  EXPECT_TRUE(CloseConnection(connection_));
+  EXPECT_EQ(connection_.usb_device, nullptr);
   EXPECT_TRUE(first->closed);
-  EXPECT_EQ(connection_.bSocketsStarted, 0);
+  EXPECT_FALSE(connection_.sockets_started);
 }
 
 TEST_F(OpenConnectionTest, UsbFailsWithoutAMatchingDevice) {
   ScriptedUsbDriver driver;
   driver.AddDevice(0)->descriptor.usVendorId = 0x04B8;
   driver.AddDevice(255)->descriptor.usProductId = 0x0001;
-  EXPECT_EQ(OpenConnection(connection_, "USB"), 0);
-  EXPECT_EQ(connection_.hUsbDevice, nullptr);
+  EXPECT_FALSE(OpenConnection(connection_, "USB"));
+  EXPECT_EQ(connection_.usb_device, nullptr);
   EXPECT_EQ(driver.OpenedIndices(), (std::vector<int>{0, 255}));
 }
 
 TEST_F(OpenConnectionTest, DefaultDriverFindsNoScannerHere) {
   // Linux has no still-image driver yet; Wine has no usbscan devices.
-  EXPECT_EQ(OpenConnection(connection_, "USB"), 0);
-  EXPECT_EQ(connection_.hUsbDevice, nullptr);
+  EXPECT_FALSE(OpenConnection(connection_, "USB"));
+  EXPECT_EQ(connection_.usb_device, nullptr);
 }
 
 }  // namespace

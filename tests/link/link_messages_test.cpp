@@ -19,10 +19,10 @@ class LinkMessage : public LinkTest,
 TEST_P(LinkMessage, PrintsTheTextOfTheLanguageAndOneMoreLineBreak) {
   const MessageCase& c = GetParam();
   for (const std::uint32_t lang : {0x0409u, 0x0804u, 0x0C04u, 0u}) {
-    connection_.wLangId = lang;
+    connection_.lang_id = lang;
     PrintLinkMessage(connection_, c.code);
   }
-  connection_.wLangId = kTraditionalChineseLangId;
+  connection_.lang_id = kTraditionalChineseLangId;
   PrintLinkMessage(connection_, c.code);
   const std::string english = std::string(c.english) + "\n";
   EXPECT_EQ(Console(),
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, OpenFailuresNameTheDeviceNode) {
   PrintLinkMessage(connection_, LinkMessageCode::kDeviceBusy,
                    "/dev/bus/usb/001/004");
-  connection_.wLangId = kTraditionalChineseLangId;
+  connection_.lang_id = kTraditionalChineseLangId;
   PrintLinkMessage(connection_, LinkMessageCode::kNoPermission,
                    "/dev/bus/usb/002/010");
   EXPECT_EQ(Console(),

@@ -57,7 +57,7 @@ TEST_F(TraceFile, OneSuccessfulSendWritesFourUtf16LeLines) {
   TcpTestPeer peer({Receive(64), AwaitClose()});
   ASSERT_TRUE(ConnectTo(peer));
   const auto data = Bytes(64);
-  ASSERT_EQ(SendData(connection_, data.data(), 64, path_, 1), 1);
+  ASSERT_TRUE(SendData(connection_, data.data(), 64, path_, 1));
   EXPECT_EQ(ReadAll(path_), Utf16Le("==>In send data do-while\r\n"
                                     "==>Send data start\r\n"
                                     "==>Send data end\r\n"

@@ -87,7 +87,7 @@ class LoginTest : public ::testing::Test {
   LoginResult Login(const std::string& password) {
     return LoginToDevice(context_, Address(), LoginPassword(password));
   }
-  static std::string Address() {
+  static link::DeviceAddress Address() {
     return sim::testing::SimulatedScanner::TcpAddress();
   }
   Commands Sent() const {

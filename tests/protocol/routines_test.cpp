@@ -29,8 +29,9 @@ constexpr std::uint32_t kWait = 100000;
 class Routines : public ::testing::TestWithParam<bool> {
  protected:
   bool usb() const { return GetParam(); }
-  std::string address() const {
-    return usb() ? "USB" : sim::testing::SimulatedScanner::TcpAddress();
+  link::DeviceAddress address() const {
+    return usb() ? link::DeviceAddress::Usb()
+                 : sim::testing::SimulatedScanner::TcpAddress();
   }
   sim::DeviceEngine& engine() { return scanner_.engine(); }
 
@@ -48,7 +49,7 @@ TEST_P(Routines, EveryCatalogueCommandInItsPhaseOrder) {
   link::DeviceConnection connection;
   link::InitConnection(connection);
   link::ConnectionScope scope(connection);
-  ASSERT_EQ(link::OpenConnection(connection, address()), 1);
+  ASSERT_TRUE(link::OpenConnection(connection, address()));
   for (const CatalogueEntry& entry : CommandCatalogue()) {
     SCOPED_TRACE(std::string(entry.name));
     CommandDefinition definition = entry.definition;
@@ -178,7 +179,7 @@ TEST(RoutinesTcp, UuidTexts) {
     std::string name;
     std::string uuid;
     std::optional<Fault> fault;
-    std::string expected;
+    std::optional<std::string> expected;  // no value: the read failed
   };
   const std::string forty(40, '7');
   const Row rows[] = {
@@ -189,11 +190,14 @@ TEST(RoutinesTcp, UuidTexts) {
       {"40 bytes without a zero", forty + "extra", {}, forty},
       {"first byte zero", "", {}, ""},
       {"data phase cut short", forty,
-       Fault{{}, {}, FaultPhase::kDataToHost, FaultAction::kClose, 20}, ""},
+       Fault{{}, {}, FaultPhase::kDataToHost, FaultAction::kClose, 20},
+       std::nullopt},
       {"data phase short then silent", forty,
-       Fault{{}, {}, FaultPhase::kDataToHost, FaultAction::kShort, 39}, ""},
+       Fault{{}, {}, FaultPhase::kDataToHost, FaultAction::kShort, 39},
+       std::nullopt},
       {"reply closed midway", forty,
-       Fault{{}, {}, FaultPhase::kReply, FaultAction::kClose, 16}, ""},
+       Fault{{}, {}, FaultPhase::kReply, FaultAction::kClose, 16},
+       std::nullopt},
       {"reply in two pieces", forty,
        Fault{{}, {}, FaultPhase::kReply, FaultAction::kSplit, 5}, forty},
   };
@@ -242,7 +246,7 @@ TEST(RoutinesTcp, FailuresOfAnyPhase) {
     if (row.refuse) {
       StatusReply reply{};
       EXPECT_FALSE(ReadDeviceStatus(scanner.TcpAddress(), reply));
-      EXPECT_EQ(ReadDeviceUuid(scanner.TcpAddress()), "");
+      EXPECT_EQ(ReadDeviceUuid(scanner.TcpAddress()), std::nullopt);
     }
   }
 }

@@ -49,7 +49,8 @@ TEST(TcpFrontEnd, ServesSeveralConnectionsAtOnce) {
     threads.emplace_back([&, i] {
       int ok = 0;
       for (int round = 0; round < 5; ++round) {
-        ok += p::ReadDeviceUuid(scanner.TcpAddress()).empty() ? 0 : 1;
+        ok += p::ReadDeviceUuid(scanner.TcpAddress()).value_or("").empty() ? 0
+                                                                           : 1;
       }
       results[i] = ok;
     });
@@ -76,13 +77,13 @@ TEST(UsbFrontEnd, DescriptorLowestIndexAndVendorRequests) {
   link::DeviceConnection connection;
   link::InitConnection(connection);
   link::ConnectionScope scope(connection);
-  ASSERT_EQ(link::OpenConnection(connection, "USB"), 1);
-  EXPECT_EQ(link::LockControlPipe(connection), 1);
+  ASSERT_TRUE(link::OpenConnection(connection, "USB"));
+  EXPECT_TRUE(link::LockControlPipe(connection));
   EXPECT_TRUE(other.State().control_pipe_locked);
-  EXPECT_EQ(link::UnlockControlPipe(connection), 1);
+  EXPECT_TRUE(link::UnlockControlPipe(connection));
   EXPECT_FALSE(other.State().control_pipe_locked);
   other.UpdateState([](ScannerState& state) { state.control_pipe_result = 1; });
-  EXPECT_EQ(link::LockControlPipe(connection), 0);
+  EXPECT_FALSE(link::LockControlPipe(connection));
 
   const std::vector<WireEntry> record = other.Record();
   ASSERT_GE(record.size(), 3u);
@@ -134,7 +135,7 @@ TEST(Fleet, OneScannerPerLoopbackAddress) {
     const link::ScopedScannerTcpPort fleet_port(port);
     EXPECT_EQ(p::ReadDeviceUuid("127.0.0.1"), "{ONE}");
     EXPECT_EQ(p::ReadDeviceUuid("127.0.0.2"), "{TWO}");
-    EXPECT_EQ(p::ReadDeviceUuid("127.0.0.3"), "");
+    EXPECT_EQ(p::ReadDeviceUuid("127.0.0.3"), std::nullopt);
     p::StatusReply reply{};
     ASSERT_TRUE(p::ReadDeviceStatus("127.0.0.2", reply));
     EXPECT_EQ(p::DecodeDeviceStatus(reply.data()).wFWInfo,

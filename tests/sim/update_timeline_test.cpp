@@ -21,7 +21,7 @@ namespace {
 namespace p = protocol;
 
 // Sends FIRMWARE_TRANSFER 257 with `image`; the reply after the data.
-bool SendImage(const std::string& address,
+bool SendImage(const link::DeviceAddress& address,
                const std::vector<std::uint8_t>& image, p::StatusReply& reply) {
   const p::CommandBlockBytes block =
       p::BuildCommandBlock(p::kFirmwareTransferUpdate.WithLength(
@@ -32,7 +32,8 @@ bool SendImage(const std::string& address,
   return p::RunCommandOnce(address, block, buffers);
 }
 
-p::sKestoDeviceStatus StatusAt(const std::string& address, bool& answered) {
+p::sKestoDeviceStatus StatusAt(const link::DeviceAddress& address,
+                               bool& answered) {
   p::StatusReply reply{};
   answered = p::ReadDeviceStatus(address, reply);
   return p::DecodeDeviceStatus(reply.data());

@@ -63,7 +63,8 @@ TEST(ConcurrentJobs, ThreeNetworkScannersAreUpdatedAtOnce) {
   std::vector<CheckedRow> checked;
   for (int i = 0; i < kScanners; ++i) {
     checked.push_back(
-        {i, scenario.scanners[static_cast<std::size_t>(i)].address});
+        {i, *link::DeviceAddress::Parse(
+                scenario.scanners[static_cast<std::size_t>(i)].address)});
   }
   StartJobs(board, checked, workers);
   // The last job to end enables the controls (a bounded real-time wait).

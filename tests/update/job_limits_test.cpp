@@ -32,7 +32,8 @@ class JobLimits : public ::testing::Test {
   std::vector<CheckedRow> Rows(int count) const {
     std::vector<CheckedRow> rows;
     for (int i = 0; i < count; ++i) {
-      rows.push_back({i, "127.0.0." + std::to_string(2 + i)});
+      rows.push_back(
+          {i, *link::DeviceAddress::Parse("127.0.0." + std::to_string(2 + i))});
     }
     return rows;
   }
@@ -110,7 +111,8 @@ TEST_F(JobLimits, AfterAStopNothingStartsAndOnlyJobsSendingTheirImageGoOn) {
   // A job that has committed to its image runs on; one that has not yet is
   // told to stop at its next safe point, and its commit is refused.
   EXPECT_TRUE(board_.CommitToImage(0, "127.0.0.2"));
-  EXPECT_EQ(board_.RequestStop(), std::vector<std::string>{"127.0.0.2"});
+  EXPECT_EQ(board_.RequestStop(),
+            std::vector<link::DeviceAddress>{"127.0.0.2"});
   EXPECT_TRUE(board_.StopRequested());
   EXPECT_FALSE(board_.StopRequestedFor(0));
   EXPECT_TRUE(board_.StopRequestedFor(1));

@@ -48,7 +48,7 @@ class StartLog {
  public:
   void Add(const Job& job) {
     std::lock_guard lock(mutex_);
-    starts_.push_back({job.row(), job.address(), Clock::TickCount(),
+    starts_.push_back({job.row(), job.address().Text(), Clock::TickCount(),
                        std::this_thread::get_id()});
   }
   std::vector<StartRecord> Starts() const {
@@ -223,15 +223,18 @@ TEST_F(JobModel, AWorkerThatCannotStartFreesItsSlotAndSaysSo) {
 }
 
 TEST_F(JobModel, TheUsbProbeChoosesTheRecoveryWorkerForUsbRowsOnly) {
+  // ("usb" in any other case is no address at all: DeviceAddress.)
   struct Case {
-    std::string address;
+    link::DeviceAddress address;
     int probe_result;
     bool recovery;
     int probes;
   };
-  const Case cases[] = {{"USB", 6, true, 1},  {"USB", 0, false, 1},
-                        {"USB", 4, false, 1}, {"USB", -1, false, 1},
-                        {"usb", 6, false, 0}, {"127.0.0.2", 6, false, 0}};
+  const Case cases[] = {{"USB", 6, true, 1},
+                        {"USB", 0, false, 1},
+                        {"USB", 4, false, 1},
+                        {"USB", -1, false, 1},
+                        {"127.0.0.2", 6, false, 0}};
   for (const Case& c : cases) {
     std::atomic<int> update_runs{0}, recovery_runs{0};
     int probes = 0;
@@ -245,21 +248,21 @@ TEST_F(JobModel, TheUsbProbeChoosesTheRecoveryWorkerForUsbRowsOnly) {
     const std::vector<CheckedRow> rows = {{0, c.address}};
     StartJobs(board_, rows, workers);
     board_.slots().WaitForWorkers(100, 1000);
-    EXPECT_EQ(recovery_runs.load(), c.recovery ? 1 : 0) << c.address;
-    EXPECT_EQ(update_runs.load(), c.recovery ? 0 : 1) << c.address;
-    EXPECT_EQ(probes, c.probes) << c.address;
+    EXPECT_EQ(recovery_runs.load(), c.recovery ? 1 : 0) << c.address.text();
+    EXPECT_EQ(update_runs.load(), c.recovery ? 0 : 1) << c.address.text();
+    EXPECT_EQ(probes, c.probes) << c.address.text();
   }
 }
 
-TEST_F(JobModel, TheWorkerGetsTheFirst19CharactersOfTheAddress) {
+TEST_F(JobModel, TheWorkerGetsTheRowsAddressAsItWasWritten) {
   StartLog log;
   JobWorkers workers;
   workers.update = [&](Job& job) { log.Add(job); };
-  const std::vector<CheckedRow> rows = {{3, "123.123.123.123.123.123"}};
+  const std::vector<CheckedRow> rows = {{3, "123.023.123.123"}};
   StartJobs(board_, rows, workers);
   board_.slots().WaitForWorkers(100, 1000);
   ASSERT_EQ(log.Starts().size(), 1u);
-  EXPECT_EQ(log.Starts()[0].address, "123.123.123.123.123");
+  EXPECT_EQ(log.Starts()[0].address, "123.023.123.123");
   EXPECT_FALSE(board_.slots().IsBusy(3));  // freed though the worker forgot
 }
 

@@ -71,9 +71,9 @@ class WorkflowFixture : public ::testing::Test {
            std::end(kLinkLines);
   }
 
-  static std::string AddressOf(Transport transport) {
+  static link::DeviceAddress AddressOf(Transport transport) {
     return transport == Transport::kUsb
-               ? "USB"
+               ? link::DeviceAddress::Usb()
                : sim::testing::SimulatedScanner::TcpAddress();
   }
 

@@ -199,14 +199,15 @@ TEST_F(WindowCommands, MoveUpBringsEveryCheckedRowBackUncheckedAndEmpty) {
   for (int i = 0; i < kRows; ++i) {
     model().AppendRow(
         kIdUpdateTable,
-        "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250),
+        link::DeviceAddress::Parse("10.0." + std::to_string(i / 250) + "." +
+                                   std::to_string(i % 250)),
         StatusCell::Text(texts::kTextReady), i != 3);
   }
   window().OnMoveUp();
   EXPECT_EQ(Addresses(kIdUpdateTable), std::vector<std::string>{"10.0.0.3"});
   EXPECT_EQ(model().RowCount(kIdDeviceTable), 1 + kRows - 1);
   const auto rows = model().Rows(kIdDeviceTable);
-  EXPECT_EQ(rows.back().address, "10.0.4.4");
+  EXPECT_EQ(rows.back().AddressText(), "10.0.4.4");
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_FALSE(rows[i].checked);
     EXPECT_TRUE(rows[i].status.is_cleared());

@@ -87,7 +87,7 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> Addresses(int list) const {
     std::vector<std::string> addresses;
     for (const TableRow& row : window_->model().Rows(list)) {
-      addresses.push_back(row.address);
+      addresses.push_back(row.AddressText());
     }
     return addresses;
   }

@@ -364,8 +364,10 @@ class SoakWindow final : public discovery::DeviceList,
                          public discovery::MessageSink {
  public:
   int RowCount() const override { return 0; }
-  std::string AddressAt(int) const override { return {}; }
-  void AppendRow(std::string_view, int) override {}
+  std::optional<link::DeviceAddress> AddressAt(int) const override {
+    return std::nullopt;
+  }
+  void AppendRow(const link::DeviceAddress&, int) override {}
   void ShowMessage(std::string_view, std::string_view) override { ++shown_; }
   int shown() const { return shown_; }
   discovery::DiscoveryWindow& window() { return window_; }
@@ -521,15 +523,17 @@ int main(int argc, char** argv) {
     });
     environment.rediscover = [&](std::string_view wanted_id) {
       ++rediscoveries;
-      const int found =
+      const bool found =
           discovery::RediscoverDevice(soak_window.window(), wanted_id);
-      if (found != 0) ++rediscovered;
+      if (found) ++rediscovered;
       return found;
     };
     update::JobWorkers workers;
     workers.update = update::MakeUpdateWorker(environment);
     std::vector<update::CheckedRow> rows;
-    for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
+    for (int i = 0; i < scanners; ++i) {
+      rows.push_back({i, *link::DeviceAddress::Parse(ScannerAddress(i))});
+    }
 
     RoundResult result;
     tools::ResetPeak();

@@ -306,7 +306,9 @@ RoundResult RunJobs(std::span<const std::uint8_t> image, int scanners,
   update::JobWorkers workers;
   workers.update = update::MakeUpdateWorker(environment);
   std::vector<update::CheckedRow> rows;
-  for (int i = 0; i < scanners; ++i) rows.push_back({i, ScannerAddress(i)});
+  for (int i = 0; i < scanners; ++i) {
+    rows.push_back({i, *link::DeviceAddress::Parse(ScannerAddress(i))});
+  }
 
   const bool peak_reset = tools::ResetPeak();
   const auto start = SteadyClock::now();

@@ -3,6 +3,7 @@
 // message boxes shown, and the English texts of the string table.
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -37,17 +38,18 @@ class FakeList : public DeviceList {
     std::lock_guard lock(mutex_);
     return static_cast<int>(rows_.size());
   }
-  std::string AddressAt(int row) const override {
+  std::optional<link::DeviceAddress> AddressAt(int row) const override {
     std::lock_guard lock(mutex_);
-    return rows_.at(static_cast<std::size_t>(row)).address;
+    return link::DeviceAddress::Parse(
+        rows_.at(static_cast<std::size_t>(row)).address);
   }
   // The row's status as its English text ("Ready"), or the id's digits.
-  void AppendRow(std::string_view address, int status_text_id) override {
+  void AppendRow(const link::DeviceAddress& address,
+                 int status_text_id) override {
     std::lock_guard lock(mutex_);
-    rows_.push_back(
-        {std::string(address), status_text_id == texts::kTextReady
-                                   ? std::string("Ready")
-                                   : std::to_string(status_text_id)});
+    rows_.push_back({address.Text(), status_text_id == texts::kTextReady
+                                         ? std::string("Ready")
+                                         : std::to_string(status_text_id)});
   }
   std::vector<Row> Rows() const {
     std::lock_guard lock(mutex_);

@@ -39,7 +39,7 @@ class SimulatedScanner {
 
   DeviceEngine& engine() { return engine_; }
   UsbFrontEnd& usb() { return usb_; }
-  static std::string TcpAddress() { return "127.0.0.1"; }
+  static link::DeviceAddress TcpAddress() { return "127.0.0.1"; }
 
  private:
   DeviceEngine engine_;
