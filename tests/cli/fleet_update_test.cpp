@@ -190,7 +190,7 @@ TEST(FleetUpdate, ADryRunChecksEveryScannerAndChangesNone) {
   setups[1].state.downgrade_permission = 0;  // 2.30 of 2018-05-27: refused
   setups[2].state.status.bSleep = 1;         // wakes after a while
   setups[2].timeline->wake_after_ms = 3000;
-  CliFleet fleet(setups);
+  CliFleet fleet(setups, testing::kUnlockCheckScale);
   PackageFile package;
   const auto all = RunCli(FleetUpdateArgs(package, 3, {"--dry-run"}));
   EXPECT_EQ(all.code, kExitFailed) << "one would be refused";

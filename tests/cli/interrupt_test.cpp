@@ -47,7 +47,7 @@ void InterruptAt(CliFleet& fleet, int i,
 
 TEST(Interrupt, AStopBeforeTheImageLeavesEveryScannerUnlockedAndUnwritten) {
   constexpr int kCount = 3;
-  CliFleet fleet(UpdatableScanners(kCount));
+  CliFleet fleet(UpdatableScanners(kCount), testing::kUnlockCheckScale);
   std::atomic<int> ended_at_once{0};
   Interrupts interrupts([&] { ++ended_at_once; });
   // At the UUID read that follows the lock: the job holds the lock and has

@@ -48,6 +48,13 @@ inline std::vector<std::string> FleetUpdateArgs(
   return args;
 }
 
+// For tests that check a scanner is left unlocked: that hangs on the
+// unlock's exchange ending inside its command limit, which at this scale
+// (2.4 s) stays above what a loaded host or a sanitizer takes; at the
+// default scale (240 ms) a loaded host can run past it, and the key then
+// never leaves.
+inline constexpr double kUnlockCheckScale = 5.0;
+
 class CliFleet {
  public:
   // scale: nothing waits for a time limit to pass; a gentle scale keeps a
