@@ -44,11 +44,8 @@ std::uint16_t ScannerTcpPort() {
   return port != 0 ? port : kScannerTcpPort;
 }
 
-ScopedScannerTcpPort::ScopedScannerTcpPort(std::uint16_t port)
-    : previous_(g_tcp_port.exchange(port, std::memory_order_relaxed)) {}
-
-ScopedScannerTcpPort::~ScopedScannerTcpPort() {
-  g_tcp_port.store(previous_, std::memory_order_relaxed);
+std::uint16_t internal::ExchangeScannerTcpPort(std::uint16_t port) {
+  return g_tcp_port.exchange(port, std::memory_order_relaxed);
 }
 
 void InitConnection(DeviceConnection& connection) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "link/device_address.h"
+#include "platform/scoped_override.h"
 #include "platform/socket.h"
 #include "platform/still_image_driver.h"
 
@@ -54,21 +55,14 @@ void CleanupSockets(DeviceConnection& connection);
 // another port.
 std::uint16_t ScannerTcpPort();
 
-// Replaces the port for its own life (0: the default) and restores the one
-// before it when it ends.
-// Install it before the threads that use the port start and let it end after
-// they have ended; overrides nest and end in the reverse order of their
-// installation.  Reading the port is thread-safe.
-class ScopedScannerTcpPort {
- public:
-  explicit ScopedScannerTcpPort(std::uint16_t port);
-  ~ScopedScannerTcpPort();
-  ScopedScannerTcpPort(const ScopedScannerTcpPort&) = delete;
-  ScopedScannerTcpPort& operator=(const ScopedScannerTcpPort&) = delete;
+namespace internal {
+std::uint16_t ExchangeScannerTcpPort(std::uint16_t port);
+}  // namespace internal
 
- private:
-  std::uint16_t previous_;
-};
+// Replaces the port for its own life (0: the default) and restores the one
+// before it when it ends (platform::ScopedOverride).
+using ScopedScannerTcpPort =
+    platform::ScopedOverride<std::uint16_t, &internal::ExchangeScannerTcpPort>;
 
 // Closes the connection and ends its sockets use when the scope ends.
 class ConnectionScope {

@@ -36,14 +36,9 @@ std::FILE* OpenForAppend(std::string_view path) {
 
 }  // namespace
 
-ScopedTraceObserver::ScopedTraceObserver(TraceObserver observer) {
+TraceObserver internal::ExchangeTraceObserver(TraceObserver observer) {
   const std::lock_guard<std::mutex> lock(ObserverMutex());
-  previous_ = std::exchange(Observer(), std::move(observer));
-}
-
-ScopedTraceObserver::~ScopedTraceObserver() {
-  const std::lock_guard<std::mutex> lock(ObserverMutex());
-  Observer() = std::move(previous_);
+  return std::exchange(Observer(), std::move(observer));
 }
 
 void AppendTraceLine(std::string_view line, std::string_view path,

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/scoped_override.h"
+
 namespace refloq::link {
 
 void AppendTraceLine(std::string_view line, std::string_view path,
@@ -15,20 +17,13 @@ void AppendTraceLine(std::string_view line, std::string_view path,
 // The observer may be called from several threads at once.
 using TraceObserver = std::function<void(std::string_view line)>;
 
-// Installs `observer` for its own life and restores the observer before it
-// when it ends.
-// Install it before the threads that use the observer start and let it end
-// after they have ended; overrides nest and end in the reverse order of their
-// installation.  Reading the observer is thread-safe.
-class ScopedTraceObserver {
- public:
-  explicit ScopedTraceObserver(TraceObserver observer);
-  ~ScopedTraceObserver();
-  ScopedTraceObserver(const ScopedTraceObserver&) = delete;
-  ScopedTraceObserver& operator=(const ScopedTraceObserver&) = delete;
+namespace internal {
+TraceObserver ExchangeTraceObserver(TraceObserver observer);
+}  // namespace internal
 
- private:
-  TraceObserver previous_;
-};
+// Installs an observer for its own life and restores the observer before
+// it when it ends (platform::ScopedOverride).
+using ScopedTraceObserver =
+    platform::ScopedOverride<TraceObserver, &internal::ExchangeTraceObserver>;
 
 }  // namespace refloq::link

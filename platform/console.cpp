@@ -20,14 +20,9 @@ ConsoleCapture& Capture() {
 
 }  // namespace
 
-ScopedConsoleCapture::ScopedConsoleCapture(ConsoleCapture capture) {
+ConsoleCapture internal::ExchangeConsoleCapture(ConsoleCapture capture) {
   const std::lock_guard<std::mutex> lock(CaptureMutex());
-  previous_ = std::exchange(Capture(), std::move(capture));
-}
-
-ScopedConsoleCapture::~ScopedConsoleCapture() {
-  const std::lock_guard<std::mutex> lock(CaptureMutex());
-  Capture() = std::move(previous_);
+  return std::exchange(Capture(), std::move(capture));
 }
 
 void WriteConsoleText(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/scoped_override.h"
+
 namespace refloq::platform {
 
 void WriteConsoleText(std::string_view text);
@@ -15,20 +17,13 @@ void WriteConsoleText(std::string_view text);
 // several threads at once.
 using ConsoleCapture = std::function<void(std::string_view text)>;
 
-// Installs `capture` for its own life and restores the capture before it
-// when it ends.
-// Install it before the threads that use the capture start and let it end after
-// they have ended; overrides nest and end in the reverse order of their
-// installation.  Reading the capture is thread-safe.
-class ScopedConsoleCapture {
- public:
-  explicit ScopedConsoleCapture(ConsoleCapture capture);
-  ~ScopedConsoleCapture();
-  ScopedConsoleCapture(const ScopedConsoleCapture&) = delete;
-  ScopedConsoleCapture& operator=(const ScopedConsoleCapture&) = delete;
+namespace internal {
+ConsoleCapture ExchangeConsoleCapture(ConsoleCapture capture);
+}  // namespace internal
 
- private:
-  ConsoleCapture previous_;
-};
+// Installs a capture for its own life and restores the capture before it
+// when it ends (ScopedOverride).
+using ScopedConsoleCapture =
+    ScopedOverride<ConsoleCapture, &internal::ExchangeConsoleCapture>;
 
 }  // namespace refloq::platform

@@ -14,11 +14,8 @@ ServiceControl& CurrentServiceControl() {
   return layer != nullptr ? *layer : SystemServiceControl();
 }
 
-ScopedServiceControl::ScopedServiceControl(ServiceControl& layer)
-    : previous_(g_layer.exchange(&layer, std::memory_order_acq_rel)) {}
-
-ScopedServiceControl::~ScopedServiceControl() {
-  g_layer.store(previous_, std::memory_order_release);
+ServiceControl* internal::ExchangeServiceControl(ServiceControl* layer) {
+  return g_layer.exchange(layer, std::memory_order_acq_rel);
 }
 
 }  // namespace refloq::platform

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/scoped_override.h"
+
 namespace refloq::platform {
 
 // An open manager or service handle; kNull when not open.
@@ -122,20 +124,18 @@ class ServiceControl {
 // last, or the target's own (advapi32 on Windows, the stand-in on Linux).
 ServiceControl& CurrentServiceControl();
 
-// Replaces the process's layer (tests) for its own life and restores the
-// one before it when it ends.  The layer must outlive it.
-// Install it before the threads that use the layer start and let it end after
-// they have ended; overrides nest and end in the reverse order of their
-// installation.  Reading the layer is thread-safe.
-class ScopedServiceControl {
- public:
-  explicit ScopedServiceControl(ServiceControl& layer);
-  ~ScopedServiceControl();
-  ScopedServiceControl(const ScopedServiceControl&) = delete;
-  ScopedServiceControl& operator=(const ScopedServiceControl&) = delete;
+namespace internal {
+ServiceControl* ExchangeServiceControl(ServiceControl* layer);
+}  // namespace internal
 
- private:
-  ServiceControl* previous_;
+// Replaces the process's layer (tests) for its own life and restores the
+// one before it when it ends (ScopedOverride).  The layer must outlive it.
+class ScopedServiceControl
+    : public ScopedOverride<ServiceControl*,
+                            &internal::ExchangeServiceControl> {
+ public:
+  explicit ScopedServiceControl(ServiceControl& layer)
+      : ScopedOverride(&layer) {}
 };
 // The target's own layer, whatever is set.
 ServiceControl& SystemServiceControl();

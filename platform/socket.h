@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/scoped_override.h"
+
 namespace refloq::platform {
 
 using SocketHandle = std::uintptr_t;
@@ -62,22 +64,15 @@ std::int64_t Send(SocketHandle socket, const std::uint8_t* data,
 std::int64_t Receive(SocketHandle socket, std::uint8_t* buffer,
                      std::size_t length);
 
+namespace internal {
+std::size_t ExchangeTransferLimit(std::size_t bytes);
+}  // namespace internal
+
 // Test hook: caps the bytes of every Send and Receive call for its own life
 // (0: no cap), so a test can make a block leave or a reply arrive in pieces;
-// the cap before it comes back when it ends.
-// Install it before the threads that use the cap start and let it end after
-// they have ended; overrides nest and end in the reverse order of their
-// installation.  Reading the cap is thread-safe.
-class ScopedTransferLimit {
- public:
-  explicit ScopedTransferLimit(std::size_t bytes);
-  ~ScopedTransferLimit();
-  ScopedTransferLimit(const ScopedTransferLimit&) = delete;
-  ScopedTransferLimit& operator=(const ScopedTransferLimit&) = delete;
-
- private:
-  std::size_t previous_;
-};
+// the cap before it comes back when it ends (ScopedOverride).
+using ScopedTransferLimit =
+    ScopedOverride<std::size_t, &internal::ExchangeTransferLimit>;
 
 // Waits at most timeout_ms until the socket has data to read (or the peer
 // closed, or a listener has a connection); false on time-out or error.

@@ -41,11 +41,8 @@ SocketHandle ListenTcp(const Ipv4Address& address, std::uint16_t port,
   return listener;
 }
 
-ScopedTransferLimit::ScopedTransferLimit(std::size_t bytes)
-    : previous_(g_transfer_limit.exchange(bytes, std::memory_order_relaxed)) {}
-
-ScopedTransferLimit::~ScopedTransferLimit() {
-  g_transfer_limit.store(previous_, std::memory_order_relaxed);
+std::size_t internal::ExchangeTransferLimit(std::size_t bytes) {
+  return g_transfer_limit.exchange(bytes, std::memory_order_relaxed);
 }
 
 namespace internal {

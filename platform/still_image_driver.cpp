@@ -20,11 +20,8 @@ StillImageDriver& CurrentStillImageDriver() {
   return driver ? *driver : internal::DefaultStillImageDriver();
 }
 
-ScopedStillImageDriver::ScopedStillImageDriver(StillImageDriver& driver)
-    : previous_(g_driver.exchange(&driver, std::memory_order_acq_rel)) {}
-
-ScopedStillImageDriver::~ScopedStillImageDriver() {
-  g_driver.store(previous_, std::memory_order_release);
+StillImageDriver* internal::ExchangeStillImageDriver(StillImageDriver* driver) {
+  return g_driver.exchange(driver, std::memory_order_acq_rel);
 }
 
 UsbIdentity ScannerUsbIdentity() {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/scoped_override.h"
+
 namespace refloq::platform {
 
 struct DeviceDescriptor {
@@ -112,20 +114,19 @@ void SetScannerUsbIdentity(UsbIdentity identity);
 // The driver in effect for this process (never null).
 StillImageDriver& CurrentStillImageDriver();
 
-// Replaces the process's driver (tests, the simulator) for its own life and
-// restores the one before it when it ends.  The driver must outlive it.
-// Install it before the threads that use the driver start and let it end after
-// they have ended; overrides nest and end in the reverse order of their
-// installation.  Reading the driver is thread-safe.
-class ScopedStillImageDriver {
- public:
-  explicit ScopedStillImageDriver(StillImageDriver& driver);
-  ~ScopedStillImageDriver();
-  ScopedStillImageDriver(const ScopedStillImageDriver&) = delete;
-  ScopedStillImageDriver& operator=(const ScopedStillImageDriver&) = delete;
+namespace internal {
+StillImageDriver* ExchangeStillImageDriver(StillImageDriver* driver);
+}  // namespace internal
 
- private:
-  StillImageDriver* previous_;
+// Replaces the process's driver (tests, the simulator) for its own life and
+// restores the one before it when it ends (ScopedOverride).  The driver
+// must outlive it.
+class ScopedStillImageDriver
+    : public ScopedOverride<StillImageDriver*,
+                            &internal::ExchangeStillImageDriver> {
+ public:
+  explicit ScopedStillImageDriver(StillImageDriver& driver)
+      : ScopedOverride(&driver) {}
 };
 
 }  // namespace refloq::platform
