@@ -105,7 +105,10 @@ TEST(SearchCommand, UpdateLooksForARestartedScannerByItsUuid) {
   fleet[0].engine->UpdateState(
       [](sim::ScannerState& s) { s.downgrade_permission = 1; });
   sim::UpdateTimelineOptions options;
-  options.busy_after_restart_ms = 60000;  // busy past the countdown
+  // The job polls the old address for 120 s from 90 s after the image; the
+  // scanner turns ready at 150 s, busy at the first poll and ready long
+  // before the last however slow the host.
+  options.busy_after_restart_ms = 116000;
   sim::UpdateTimeline timeline(*fleet[0].engine, options);
   testing::PackageFile package;
   const auto result =

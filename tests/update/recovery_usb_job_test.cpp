@@ -36,6 +36,11 @@ const std::string kConnection = "Connection Failed, FW Update Aborted.";
 const std::string kNotRecovery = "This Device is not in Recovery Mode.";
 const std::string kDeviceError = "Device Error Occurred, FW Update Aborted.";
 
+// The job first polls after 24 s of simulated progress.  A restart this long
+// keeps the scanner away past that poll even on a slow host, so "Checking..."
+// is sure to show before it returns.
+constexpr std::uint32_t kRestartPastFirstPollMs = 120000;
+
 sim::Fault FaultOn(std::uint8_t command, sim::FaultPhase phase,
                    sim::FaultAction action, int count = -1) {
   sim::Fault fault;
@@ -165,6 +170,7 @@ using RecoveryUsbJob = RecoveryFixture;
 TEST_F(RecoveryUsbJob, SucceedsThroughRecordOneWhateverItsStatusSays) {
   sim::RecoveryTimelineOptions options;
   options.working_status = protocol::SCANNER_STATUS_BUSY;
+  options.restart_ms = kRestartPastFirstPollMs;
   EnterRecovery(options);
   RunRecoveryJob();
 
@@ -219,6 +225,7 @@ TEST_F(RecoveryUsbJob, ReadyWithoutRecordOneGetsTheGeneralUpdateInItsRow) {
   StartTimeline();  // takes the update that follows the recovery
   sim::RecoveryTimelineOptions options;
   options.return_as = sim::RecoveryReturn::kReadyWithoutRecord;
+  options.restart_ms = kRestartPastFirstPollMs;
   EnterRecovery(options);
   // No downgrade permission: the guard, were it run, would refuse.
   environment_.enable_downgrade = 1;

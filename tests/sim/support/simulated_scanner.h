@@ -17,8 +17,14 @@
 
 namespace refloq::sim::testing {
 
-// 12 s command limits take 60 ms, 120 s data limits 600 ms.
+// 12 s command limits take 60 ms, 120 s data limits 600 ms.  Under Wine a
+// loopback exchange can take longer than 60 ms while other test programs
+// run beside it, so the Windows build compresses time less: 240 ms and 2.4 s.
+#ifdef _WIN32
+inline constexpr double kTestTimeScale = 50.0;
+#else
 inline constexpr double kTestTimeScale = 200.0;
+#endif
 
 class SimulatedScanner {
  public:
