@@ -59,28 +59,28 @@ bool UpdateJobContext::SendCommand(
   const protocol::CommandBlockBytes block =
       protocol::BuildCommandBlock(definition);
   protocol::StatusReply reply{};
-  return link::ExchangeCommand(connection(), block.data(), reply.data()) != 0;
+  return link::ExchangeCommand(connection(), block.data(), reply.data());
 }
 
 bool UpdateJobContext::SendCommandBlock(
     const protocol::CommandBlockBytes& block) {
-  return link::SendCommandOnly(connection(), block.data()) != 0;
+  return link::SendCommandOnly(connection(), block.data());
 }
 
 bool UpdateJobContext::SendBytes(std::span<const std::uint8_t> bytes) {
   return link::SendData(connection(), bytes.data(),
                         static_cast<std::uint32_t>(bytes.size()),
-                        environment_.trace_path, 0) != 0;
+                        environment_.trace_path, 0);
 }
 
 bool UpdateJobContext::ReceiveStatus() {
   return link::ReceiveData(connection(), status_reply.data(),
                            protocol::kStatusReplySize, environment_.trace_path,
-                           0) != 0;
+                           0);
 }
 
 bool UpdateJobContext::LockControlPipe() {
-  return link::LockControlPipe(connection()) != 0;
+  return link::LockControlPipe(connection());
 }
 
 void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }
