@@ -202,7 +202,7 @@ TEST(FleetUpdate, ADryRunChecksEveryScannerAndChangesNone) {
   EXPECT_NE(all.err.find("2 of 3 scanners would be updated"), std::string::npos)
       << all.err;
   for (int i = 0; i < 3; ++i) {
-    const sim::ScannerState state = fleet.engine(i).State();
+    const sim::ScannerState state = fleet.SettledState(i);
     EXPECT_TRUE(Received(fleet.engine(i), protocol::kRsLockScanner)) << i;
     EXPECT_TRUE(Received(fleet.engine(i), protocol::kRefloqUnlockScanner)) << i;
     EXPECT_FALSE(state.lock_key.has_value()) << "left locked: " << i;

@@ -73,7 +73,7 @@ TEST(Interrupt, AStopBeforeTheImageLeavesEveryScannerUnlockedAndUnwritten) {
   for (int i = 0; i < kCount; ++i) {
     const std::string last = LastTextOf(result.out, FleetAddress(i));
     EXPECT_TRUE(last == kCancelled || last == kNotStarted) << i << ": " << last;
-    const sim::ScannerState state = fleet.engine(i).State();
+    const sim::ScannerState state = fleet.SettledState(i);
     EXPECT_FALSE(state.lock_key.has_value()) << "left locked: " << i;
     EXPECT_EQ(state.refused_unlocks, 0u) << i;
     EXPECT_TRUE(state.shell_commands.empty()) << i;
@@ -103,7 +103,7 @@ TEST(Interrupt, AStopWhileTheImageIsOnItsWayLetsThatJobFinishIntact) {
   // before it: never half written, never left locked.
   bool anything_cancelled = false;
   for (int i = 0; i < 2; ++i) {
-    const sim::ScannerState state = fleet.engine(i).State();
+    const sim::ScannerState state = fleet.SettledState(i);
     EXPECT_FALSE(state.lock_key.has_value()) << i;
     if (LastTextOf(result.out, FleetAddress(i)) == "Success.") {
       ASSERT_EQ(state.images.size(), 1u) << i;

@@ -91,7 +91,8 @@ TEST(RediscoveryTest, OnlyTheExactBracedIdMatches) {
 }
 
 TEST(RediscoveryTest, ScannerStillUpdatingIsNotYetFound) {
-  ScopedTimeScale scale(testing::kMissScale);
+  // Found in no cycle, yet its answer must arrive in every one.
+  ScopedTimeScale scale(testing::kFindScale);
   SimFleet fleet(1, Prompt());
   SetUuid(fleet, 0, kUuid);
   fleet[0].engine->UpdateState([](sim::ScannerState& s) {

@@ -46,7 +46,9 @@ TEST(TwoAddressTest, AfterAMatchTheSecondAddressGetsOneCycle) {
 }
 
 TEST(TwoAddressTest, ScannerOnlyOnTheSecondNetworkIsFoundThere) {
-  testing::ScopedTimeScale scale(testing::kMissScale);
+  // Found by the first probe on the second network: its answer must arrive
+  // within that cycle.
+  testing::ScopedTimeScale scale(testing::kFindScale);
   testing::SimFleet fleet(1, testing::Prompt(), {kSecond});
   testing::FakeWindow fake;
   SearchNetworkDevices(fake.window);

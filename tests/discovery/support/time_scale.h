@@ -1,8 +1,8 @@
 #pragma once
 // Compressed time for the discovery tests.  Answers must arrive within the
-// 600 ms a cycle listens, so tests that expect a scanner found run at a
-// scale that leaves the answer a real margin; tests that expect nothing
-// found (15 cycles per address) run faster.
+// 600 ms a cycle listens, so tests that count on an answer in a given
+// cycle run at a scale that leaves it a real margin; tests that need no
+// answer at all (15 cycles per address) run faster.
 #include "platform/clock.h"
 
 namespace refloq::discovery::testing {
