@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,24 @@ TEST_F(JobModel, ThreeJobsStartApartWriteOnlyTheirRowsAndEnableAfterTheLast) {
   EXPECT_FALSE(busy_at_enable);
 }
 
+// Returns from each launch only once its job has ended, so that every job
+// ends while the starter still runs, however slowly threads start.
+class EndedBeforeReturnLauncher final : public ThreadLauncher {
+ public:
+  bool Launch(std::function<void()> body, std::thread& thread) override {
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    const bool launched = DefaultThreadLauncher().Launch(
+        [body = std::move(body), ended] {
+          body();
+          ended->set_value();
+        },
+        thread);
+    if (launched) done.wait();
+    return launched;
+  }
+};
+
 TEST_F(JobModel, JobsEndingDuringTheStartLeaveTheControlsToTheStarter) {
   std::atomic<int> started{0};
   int started_at_enable = -1;
@@ -140,7 +159,8 @@ TEST_F(JobModel, JobsEndingDuringTheStartLeaveTheControlsToTheStarter) {
     job.Finish(texts::kTextFailedAborted);
   };
   const std::vector<CheckedRow> rows = {{0, "127.0.0.2"}, {1, "127.0.0.3"}};
-  StartJobs(board_, rows, workers);
+  EndedBeforeReturnLauncher launcher;
+  StartJobs(board_, rows, workers, launcher);
   EXPECT_EQ(controls_.enabled(), 1);
   EXPECT_EQ(started_at_enable, 2);
 }
