@@ -14,6 +14,7 @@
 #include "protocol/command_routines.h"
 #include "protocol/run_command.h"
 #include "sim/tcp_front_end.h"
+#include "tests/sim/support/simulated_scanner.h"
 
 namespace refloq::sim {
 namespace {
@@ -42,7 +43,7 @@ p::sKestoDeviceStatus StatusAt(const link::DeviceAddress& address,
 class Timeline : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::Clock::SetScale(200.0);
+    platform::Clock::SetScale(testing::kTestTimeScale);
     ASSERT_TRUE(first_.Start());
     first_port_.emplace(first_.port());
   }

@@ -16,6 +16,7 @@
 #include "sim/digest.h"
 #include "sim/fleet.h"
 #include "sim/update_timeline.h"
+#include "tests/sim/support/simulated_scanner.h"
 #include "tests/update/recording_host.h"
 #include "tests/update/workflow_fixture.h"
 #include "update/job_board.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int kScanners = 3;
 
 TEST(ConcurrentJobs, ThreeNetworkScannersAreUpdatedAtOnce) {
-  platform::Clock::SetScale(200.0);
+  platform::Clock::SetScale(sim::testing::kTestTimeScale);
   sim::Scenario scenario;
   // A port of this run's own on 127.0.0.2 to 127.0.0.4.
   scenario.port =
