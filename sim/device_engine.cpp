@@ -103,10 +103,20 @@ std::vector<WireEntry> DeviceEngine::Record() const {
 
 bool DeviceEngine::WaitForRecord(std::size_t count,
                                  std::uint32_t timeout_ms) const {
+  return WaitForRecord(
+      [count](const std::vector<WireEntry>& record) {
+        return record.size() >= count;
+      },
+      timeout_ms);
+}
+
+bool DeviceEngine::WaitForRecord(
+    const std::function<bool(const std::vector<WireEntry>&)>& done,
+    std::uint32_t timeout_ms) const {
   std::unique_lock lock(mutex_);
   return record_grew_.wait_for(
       lock, std::chrono::milliseconds(platform::Clock::ToRealMs(timeout_ms)),
-      [&] { return record_.size() >= count; });
+      [&] { return done(record_); });
 }
 
 void DeviceEngine::ClearRecord() {

@@ -98,6 +98,11 @@ class DeviceEngine {
   // end with data from the host, where the host does not wait for the
   // scanner.
   bool WaitForRecord(std::size_t count, std::uint32_t timeout_ms) const;
+  // The same until `done` holds for the record.  `done` runs under the
+  // engine's lock: it reads the record it is given and calls nothing here.
+  bool WaitForRecord(
+      const std::function<bool(const std::vector<WireEntry>&)>& done,
+      std::uint32_t timeout_ms) const;
   // Called (outside the lock, one call at a time) for every new entry.
   void SetObserver(std::function<void(const WireEntry&)> observer);
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -150,12 +149,19 @@ class WorkflowFixture : public ::testing::Test {
     return count;
   }
   // The unlock ends with data from the host, which does not wait for the
-  // scanner to take it: wait (real time, bounded) until it is recorded.
+  // scanner to take it: wait (at most 2 s of real time) until it is
+  // recorded.
   void WaitForLockData(std::uint16_t parameter) {
-    for (int round = 0; round < 200; ++round) {
-      if (!DataOf(protocol::LOCK_FUNCTION, parameter).empty()) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    engine().WaitForRecord(
+        [parameter](const std::vector<sim::WireEntry>& record) {
+          return std::any_of(
+              record.begin(), record.end(), [&](const sim::WireEntry& entry) {
+                return entry.kind == sim::WireEntry::Kind::kData &&
+                       entry.block.bCommand == protocol::LOCK_FUNCTION &&
+                       entry.block.wParameter == parameter;
+              });
+        },
+        static_cast<std::uint32_t>(2000 * platform::Clock::Scale()));
   }
   void WaitForUnlock() { WaitForLockData(protocol::REFLOQ_UNLOCK_SCANNER); }
   std::vector<sim::ReceivedImage> Images() {

@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/device_connection.h"
@@ -83,31 +81,27 @@ class CliFleet {
   }
 
   // Scanner i's state once it has taken in the key of every unlock it was
-  // sent (or that unlock's connection has ended), waiting at most 2 s.  The
-  // key follows the unlock's reply and has none of its own, so the program
-  // can end before the scanner's connection thread has read it.
+  // sent (or that unlock's connection has ended), waiting at most 2 s of
+  // real time.  The key follows the unlock's reply and has none of its own,
+  // so the program can end before the scanner's connection thread has read
+  // it.
   sim::ScannerState SettledState(int i) {
-    const auto is_unlock = [](const sim::WireEntry& entry,
-                              sim::WireEntry::Kind kind) {
-      return entry.kind == kind &&
-             entry.block.bCommand == protocol::kRefloqUnlockScanner.bCommand &&
-             entry.block.wParameter ==
-                 protocol::kRefloqUnlockScanner.wParameter;
-    };
-    for (int round = 0; round < 200; ++round) {
-      const std::vector<sim::WireEntry> record = engine(i).Record();
-      const auto count = [&](sim::WireEntry::Kind kind) {
-        return std::count_if(record.begin(), record.end(),
-                             [&](const sim::WireEntry& entry) {
-                               return is_unlock(entry, kind);
-                             });
-      };
-      if (count(sim::WireEntry::Kind::kData) >=
-          count(sim::WireEntry::Kind::kBlock)) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    engine(i).WaitForRecord(
+        [](const std::vector<sim::WireEntry>& record) {
+          const auto count = [&](sim::WireEntry::Kind kind) {
+            return std::count_if(
+                record.begin(), record.end(), [&](const sim::WireEntry& e) {
+                  return e.kind == kind &&
+                         e.block.bCommand ==
+                             protocol::kRefloqUnlockScanner.bCommand &&
+                         e.block.wParameter ==
+                             protocol::kRefloqUnlockScanner.wParameter;
+                });
+          };
+          return count(sim::WireEntry::Kind::kData) >=
+                 count(sim::WireEntry::Kind::kBlock);
+        },
+        static_cast<std::uint32_t>(2000 * platform::Clock::Scale()));
     return engine(i).State();
   }
 
