@@ -14,8 +14,8 @@ namespace refloq::cli {
 
 // What main() (or a test) sets up before the command line is read.
 struct Startup {
-  // The window's services.
-  window::WindowServices services;
+  // The program's texts, settings and firmware source.
+  ProgramServices services;
   // Ctrl-C and termination requests; null: none arrive.
   Interrupts* interrupts = nullptr;
   // The history file; unset: history.jsonl in the user's state folder;

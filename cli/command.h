@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/window/window_services.h"
 #include "cli/cli_io.h"
 #include "cli/interrupts.h"
+#include "cli/program_services.h"
 #include "cli/report.h"
 
 namespace CLI {
@@ -26,9 +26,9 @@ struct Context {
   CliIo& io;
   Reporter& report;
   const UiText& ui;
-  // What the window takes from the program: texts, settings, firmware
-  // source, the still-image service layer.
-  const window::WindowServices& services;
+  // What the commands take from the program: texts, settings, firmware
+  // source.
+  const ProgramServices& services;
   // Where update and recover install their stop; null: none.
   Interrupts* interrupts = nullptr;
   // Startup::history_file.

@@ -5,19 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/window/control_ids.h"
-#include "app/window/device_state.h"
-#include "app/window/login_outcome.h"
 #include "cli/address_list.h"
 #include "cli/command.h"
-#include "cli/command_window.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/login_step.h"
 #include "cli/run_report.h"
-#include "cli/window_view.h"
-#include "protocol/login_to_device.h"
-#include "update/scanner_facts.h"
+#include "cli/search_printer.h"
+#include "engine/login.h"
+#include "engine/scanner_facts.h"
+#include "engine/scanner_state.h"
 
 namespace refloq::cli {
 namespace {
@@ -47,7 +44,7 @@ class InventoryCommand : public Command {
                             /*required=*/false)) {
       return kExitUsage;
     }
-    protocol::LoginPassword password;
+    engine::Password password;
     if (password_stdin_ && !ReadLoginPassword(context, password)) {
       return kExitUsage;
     }
@@ -58,19 +55,18 @@ class InventoryCommand : public Command {
     std::vector<std::string> login_names(addresses.size());
     std::vector<bool> logged_in(addresses.size(), false);
     if (password_stdin_) {
-      protocol::LoginContext login;
+      engine::Logins logins;
       for (std::size_t i = 0; i < addresses.size(); ++i) {
         if (addresses[i].is_usb()) continue;
-        const protocol::LoginResult result =
-            protocol::LoginToDevice(login, addresses[i], password);
-        logged_in[i] = result == protocol::LOGIN_RESULT_OK;
-        login_names[i] = window::DescribeLogin(result).name;
+        const engine::LoginResult result = logins.LogIn(addresses[i], password);
+        logged_in[i] = engine::Accepted(result);
+        login_names[i] = engine::DescribeLogin(result).name;
       }
     }
-    update::FactsWanted wanted;
+    engine::FactsWanted wanted;
     wanted.guard = true;
     wanted.password = !password_stdin_;
-    const auto facts = update::ReadScannerFactsOf(addresses, wanted);
+    const auto facts = engine::ReadScannerFactsOf(addresses, wanted);
     const int enable_downgrade = context.services.enable_downgrade
                                      ? context.services.enable_downgrade()
                                      : 1;
@@ -78,14 +74,14 @@ class InventoryCommand : public Command {
     std::vector<std::vector<std::string>> table;
     bool all_answered = true;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-      const update::ScannerFacts& f = facts[i];
+      const engine::ScannerFacts& f = facts[i];
       all_answered = all_answered && f.answered;
-      const window::DeviceState state =
-          window::JudgeDeviceState(f.answered, f.status);
-      const update::UpdateVerdict verdict =
-          update::JudgeUpdate(f, logged_in[i], enable_downgrade);
+      const engine::DeviceState state =
+          engine::JudgeDeviceState(f.answered, f.status);
+      const engine::UpdateVerdict verdict =
+          engine::JudgeUpdate(f, logged_in[i], enable_downgrade);
       const std::string version =
-          f.firmware ? update::VersionText(f.firmware->version) : "";
+          f.firmware ? engine::VersionText(f.firmware->version) : "";
       const std::string date =
           f.firmware ? DateStampText(f.firmware->date_stamp) : "";
       const bool asleep = f.answered && f.status.bSleep != 0;
@@ -98,7 +94,7 @@ class InventoryCommand : public Command {
           {"date_stamp", f.firmware ? nlohmann::json(f.firmware->date_stamp)
                                     : nlohmann::json(nullptr)},
           {"asleep", asleep},
-          {"update", update::VerdictName(verdict)}};
+          {"update", engine::VerdictName(verdict)}};
       if (!login_names[i].empty()) object["login"] = login_names[i];
       if (context.report.json()) {
         context.report.Event(object);
@@ -108,7 +104,7 @@ class InventoryCommand : public Command {
                        f.uuid.value_or("").empty() ? "-" : *f.uuid,
                        version.empty() ? "-" : version,
                        date.empty() ? "-" : date, asleep ? "asleep" : "awake",
-                       update::VerdictName(verdict)});
+                       engine::VerdictName(verdict)});
     }
     if (!context.report.json()) PrintTable(context, table);
     if (addresses.empty()) {
@@ -119,20 +115,18 @@ class InventoryCommand : public Command {
   }
 
  private:
-  // The network search as the window runs it, and "USB" when a scanner
-  // answers there.
+  // The network search as the window runs it (its notices printed), and
+  // "USB" when a scanner answers there.
   std::vector<link::DeviceAddress> Search(Context& context) {
-    WindowView view(context, WindowView::Mode::kSearch, {}, /*live=*/false);
-    CommandWindow window(view, context.services);
-    window->OnSearchNetwork();
-    window.Close();
+    SearchPrinter notices(context, /*print_found=*/false);
+    const std::vector<engine::FoundScanner> scanners =
+        engine::SearchNetwork(notices.Setup(), notices);
     std::vector<link::DeviceAddress> found;
-    if (window::QueryUsbStatus() != window::kUsbNoAnswer) {
+    if (engine::QueryUsbStatus() != engine::kUsbNoAnswer) {
       found.push_back(link::DeviceAddress::Usb());
     }
-    for (const window::TableRow& row :
-         window->model().Rows(window::kIdDeviceTable)) {
-      if (row.address && !row.is_usb()) found.push_back(*row.address);
+    for (const engine::FoundScanner& scanner : scanners) {
+      found.push_back(scanner.address);
     }
     return found;
   }

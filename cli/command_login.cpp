@@ -2,13 +2,12 @@
 // into the Update Table, with one password read from standard input.
 #include <CLI/CLI.hpp>
 
-#include "app/window/login_outcome.h"
 #include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/login_step.h"
-#include "protocol/login_to_device.h"
+#include "engine/login.h"
 
 namespace refloq::cli {
 namespace {
@@ -29,17 +28,16 @@ class LoginCommand : public Command {
                             /*distinct=*/false)) {
       return kExitUsage;
     }
-    protocol::LoginPassword password;
+    engine::Password password;
     if (!ReadLoginPassword(context, password)) return kExitUsage;
-    protocol::LoginContext login;
+    engine::Logins logins;
     bool all_accepted = true;
     for (const link::DeviceAddress& address : addresses_.addresses()) {
-      const protocol::LoginResult result =
-          protocol::LoginToDevice(login, address, password);
-      const window::LoginOutcome outcome = window::DescribeLogin(result);
+      const engine::LoginResult result = logins.LogIn(address, password);
+      const engine::LoginDescription outcome = engine::DescribeLogin(result);
       context.report.Row(address.Text(), context.ui(outcome.text_id),
                          {{"login", outcome.name}});
-      all_accepted = all_accepted && result == protocol::LOGIN_RESULT_OK;
+      all_accepted = all_accepted && engine::Accepted(result);
     }
     return all_accepted ? kExitDone : kExitFailed;
   }

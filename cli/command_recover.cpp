@@ -2,14 +2,12 @@
 // recovery job on the USB scanner with the program's own firmware.
 #include <CLI/CLI.hpp>
 
-#include "app/window/control_ids.h"
 #include "cli/command.h"
-#include "cli/command_window.h"
+#include "cli/command_engine.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/job_stop.h"
-#include "cli/step_log_file.h"
-#include "cli/window_view.h"
+#include "cli/run_printer.h"
 
 namespace refloq::cli {
 namespace {
@@ -28,28 +26,23 @@ class RecoverCommand : public Command {
   }
 
   int Run(Context& context) override {
-    // The job's texts go to the "USB" row of the Device Table.
-    WindowView view(context, WindowView::Mode::kRecover,
-                    {link::DeviceAddress::Usb()},
-                    /*live=*/false);
-    window::WindowServices services = context.services;
-    if (!StepLogFile::Attach(context, trace_file_, services, view)) {
-      return kExitUsage;
+    const link::DeviceAddress usb = link::DeviceAddress::Usb();
+    RunPrinter printer(context, {usb}, /*live=*/false);
+    const auto engine = OpenCommandEngine(context, trace_file_, printer);
+    if (!engine) return kExitUsage;
+    {
+      const JobStop stop(context, *engine);
+      engine->RecoverFw();
+      engine->WaitUntilIdle();
+      engine->Close();
     }
-    CommandWindow window(view, std::move(services));
-    const JobStop stop(context, *window);
-    view.StartPrinting();
-    window->OfferRecoverFw();
-    window->OnRecoverFw();
-    window.Close();
-    const auto usb = window->model().FindAddress(window::kIdDeviceTable,
-                                                 link::DeviceAddress::Usb());
-    if (!usb || !usb->status.is_final()) {
+    const auto job = printer.Of(usb);
+    if (!job || !job->ended_final) {
       context.report.Error("recover", "the recovery job could not start");
       return kExitFailed;
     }
-    return usb->status.outcome == update::JobOutcome::kSucceeded ? kExitDone
-                                                                 : kExitFailed;
+    return job->outcome == engine::JobOutcome::kSucceeded ? kExitDone
+                                                          : kExitFailed;
   }
 
  private:

@@ -6,10 +6,9 @@
 
 #include "cli/address_list.h"
 #include "cli/command.h"
-#include "cli/command_window.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
-#include "cli/window_view.h"
+#include "cli/search_printer.h"
 
 namespace refloq::cli {
 namespace {
@@ -32,20 +31,16 @@ class SearchCommand : public Command {
                                           /*distinct=*/false)) {
       return kExitUsage;
     }
-    WindowView view(context, WindowView::Mode::kSearch, {}, /*live=*/false);
-    CommandWindow window(view, context.services);
-    view.StartPrinting();
+    SearchPrinter printer(context);
     if (by_address) {
+      // A scanner listed for an earlier address is not listed again.
       for (const link::DeviceAddress& address : addresses_.addresses()) {
-        window->SetAddressField(address.Text());
-        window->OnSearchByAddress();
-        window->WaitForCommand();
+        engine::SearchAddress(printer.Setup(), address.Text(), printer);
       }
     } else {
-      window->OnSearchNetwork();
+      engine::SearchNetwork(printer.Setup(), printer);
     }
-    window.Close();
-    return view.ListedCount() > 0 ? kExitDone : kExitFailed;
+    return printer.ListedCount() > 0 ? kExitDone : kExitFailed;
   }
 
  private:

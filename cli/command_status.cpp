@@ -2,12 +2,11 @@
 // window shows the state of its "USB" row.
 #include <CLI/CLI.hpp>
 
-#include "app/window/device_state.h"
 #include "cli/address_list.h"
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
-#include "protocol/command_routines.h"
+#include "engine/scanner_state.h"
 
 namespace refloq::cli {
 namespace {
@@ -36,20 +35,19 @@ class StatusCommand : public Command {
  private:
   // One scanner's line; true when it answered.
   static bool ShowStatus(Context& context, const link::DeviceAddress& address) {
-    protocol::StatusReply reply{};
-    const bool answered = protocol::ReadDeviceStatus(address, reply);
-    const window::DeviceState state = window::JudgeDeviceState(
-        answered, protocol::DecodeDeviceStatus(reply.data()));
+    const engine::StatusReading reading = engine::ReadStatus(address);
+    const engine::DeviceState state =
+        engine::JudgeDeviceState(reading.answered, reading.status);
     nlohmann::json fields = {{"state", state.name}};
-    if (answered) {
-      const auto status = protocol::DecodeDeviceStatus(reply.data());
+    if (reading.answered) {
+      const auto& status = reading.status;
       fields["wFWInfo"] = status.wFWInfo;
       fields["dwLastErr"] = status.dwLastErr;
       fields["bSleep"] = status.bSleep;
       fields["bProgress"] = status.bProgress;
     }
     context.report.Row(address.Text(), context.ui(state.text_id), fields);
-    return answered;
+    return reading.answered;
   }
 
   AddressList addresses_;

@@ -1,28 +1,28 @@
 // refloq-cli update [options] ADDRESS...: what the window does for "↓" and
-// then "Update Start" on these scanners, with the fleet's options: jobs in
-// waves, a failure threshold, a dry run, a report of the run and the retry
-// of a report's failures.
+// then "Update Start" on these scanners, through the engine, with the
+// fleet's options: jobs in waves, a failure threshold, a dry run, a report
+// of the run and the retry of a report's failures.
 #include <CLI/CLI.hpp>
 
-#include "app/window/control_ids.h"
 #include "cli/address_list.h"
 #include "cli/command.h"
-#include "cli/command_window.h"
+#include "cli/command_engine.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/history.h"
 #include "cli/image_source.h"
 #include "cli/job_stop.h"
 #include "cli/login_step.h"
+#include "cli/run_printer.h"
 #include "cli/run_report.h"
-#include "cli/step_log_file.h"
-#include "cli/window_view.h"
-#include "update/scanner_facts.h"
+#include "engine/choosing.h"
+#include "engine/scanner_facts.h"
+#include "texts/string_ids.h"
 
 namespace refloq::cli {
 namespace {
 
-using update::JobOutcome;
+using engine::JobOutcome;
 
 class UpdateCommand : public Command {
  public:
@@ -83,8 +83,8 @@ class UpdateCommand : public Command {
     ImageSource source;
     if (!source.Prepare(context, package_)) return kExitUsage;
     // Without --password-stdin the dialog's answer is the empty password.
-    std::string password;
-    if (password_stdin_ && !ReadPasswordLine(context, password)) {
+    engine::Password password;
+    if (password_stdin_ && !ReadLoginPassword(context, password)) {
       return kExitUsage;
     }
     const int skipped = AddRetry(context, retry);
@@ -101,44 +101,33 @@ class UpdateCommand : public Command {
     run.started = std::chrono::system_clock::now();
 
     const bool live = context.io.output_is_terminal && !context.report.json();
-    WindowView view(context, WindowView::Mode::kUpdate, addresses, live);
-    view.SetPassword(std::move(password));
-    window::WindowServices services = context.services;
-    services.load_firmware = [&source, &context, &run](
-                                 firmware::FirmwareImage& image,
-                                 firmware::PayloadPieceSink* sink) {
-      const bool loaded = source.Load(context, image, sink);
-      const auto bytes = image.Bytes();
-      run.package_length = bytes.size();
-      if (loaded) run.package_sha256 = Sha256Hex(bytes.data(), bytes.size());
-      return loaded;
-    };
-    if (!StepLogFile::Attach(context, trace_file_, services, view)) {
-      return kExitUsage;
+    RunPrinter printer(context, addresses, live);
+    const auto engine = OpenCommandEngine(context, trace_file_, printer);
+    if (!engine) return kExitUsage;
+    std::vector<engine::ScannerFacts> before;
+    {
+      const JobStop stop(context, *engine);
+      // "↓": the USB scanner's state, the logins; the password is wiped
+      // once they are done.
+      std::vector<link::DeviceAddress> chosen;
+      chosen = engine::ChooseScanners(
+          addresses, password, [&printer](const engine::Choice& c) {
+            printer.PrintChoice(c.address, engine::ChoiceStageName(c.stage),
+                                c.text_id);
+          });
+      { const engine::Password done = std::move(password); }
+      // Who each scanner is, read once logged in and before anything
+      // changes, for the report and the history.
+      if (!report_file_.empty() || !HistoryPath(context.history_file).empty()) {
+        before = engine::ReadScannerFactsOf(addresses, {});
+      }
+      StartUpdate(context, source, chosen, *engine, printer, run);
+      engine->WaitUntilIdle();
+      engine->Close();
     }
-    CommandWindow window(view, std::move(services));
-    const JobStop stop(context, *window);
-    window::JobOptions options;
-    options.limits.max_parallel = max_parallel_;
-    options.limits.max_failures = max_failures_;
-    options.dry_run = dry_run_;
-    window->SetJobOptions(options);
-    window.Select(addresses);
-    view.StartPrinting();
-    window->OnMoveDown();  // "↓"
-    window->WaitForCommand();
-    view.ForgetPassword();  // the logins are done
-    // Who each scanner is, read once logged in and before anything
-    // changes, for the report and the history.
-    std::vector<update::ScannerFacts> before;
-    if (!report_file_.empty() || !HistoryPath(context.history_file).empty()) {
-      before = update::ReadScannerFactsOf(addresses, {});
-    }
-    window->OnUpdateStart();
-    window.Close();
     run.ended = std::chrono::system_clock::now();
 
-    Collect(*window, view, addresses, before, run);
+    Collect(printer, addresses, before, run);
     return Finish(context, run, skipped);
   }
 
@@ -174,8 +163,8 @@ class UpdateCommand : public Command {
   int AddRetry(Context& context, const std::vector<RetryScanner>& retry) {
     std::vector<link::DeviceAddress> addresses;
     for (const RetryScanner& entry : retry) addresses.push_back(entry.address);
-    const std::vector<update::ScannerFacts> facts =
-        update::ReadScannerFactsOf(addresses, {});
+    const std::vector<engine::ScannerFacts> facts =
+        engine::ReadScannerFactsOf(addresses, {});
     int skipped = 0;
     for (std::size_t i = 0; i < retry.size(); ++i) {
       const RetryScanner& entry = retry[i];
@@ -208,35 +197,68 @@ class UpdateCommand : public Command {
     return true;
   }
 
-  static void Collect(window::MainWindow& window, const WindowView& view,
+  // "Update Start": the image loaded (its length and SHA-256 kept for the
+  // report), then one job per chosen scanner, each in the row it took.
+  void StartUpdate(Context& context, ImageSource& source,
+                   const std::vector<link::DeviceAddress>& chosen,
+                   engine::Engine& engine, RunPrinter& printer,
+                   RunRecord& run) const {
+    // The image stays alive for the jobs through the run's hold on it.
+    firmware::FirmwareImage image;
+    const bool loaded = source.Load(context, image, nullptr);
+    const auto bytes = image.Bytes();
+    run.package_length = bytes.size();
+    if (!loaded) {
+      const int text = ImageSource::FailureTextId(image);
+      for (std::size_t row = 0; row < chosen.size(); ++row) {
+        printer.PrintRowText(chosen[row], static_cast<int>(row), text);
+      }
+      image.Release();
+      return;
+    }
+    run.package_sha256 = Sha256Hex(bytes.data(), bytes.size());
+    if (chosen.empty()) {
+      context.report.Message(context.ui(texts::kTextNoDeviceSelected));
+      image.Release();
+      return;
+    }
+    engine::RunRequest request;
+    for (std::size_t row = 0; row < chosen.size(); ++row) {
+      request.scanners.push_back({static_cast<int>(row), chosen[row]});
+    }
+    request.image = {bytes, image.m_pFirmwareData};
+    request.options.limits.max_parallel = max_parallel_;
+    request.options.limits.max_failures = max_failures_;
+    request.options.dry_run = dry_run_;
+    request.options.enable_downgrade = context.services.enable_downgrade
+                                           ? context.services.enable_downgrade()
+                                           : 1;
+    engine.RunUpdate(request);
+    image.Release();
+  }
+
+  static void Collect(const RunPrinter& printer,
                       const std::vector<link::DeviceAddress>& addresses,
-                      const std::vector<update::ScannerFacts>& before,
+                      const std::vector<engine::ScannerFacts>& before,
                       RunRecord& run) {
-    const auto times = view.TimesOfJobs();
     std::vector<link::DeviceAddress> updated;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       ScannerRun scanner;
       scanner.address = addresses[i].Text();
-      // The job's row, or the row that stayed behind at "↓".
-      auto row =
-          window.model().FindAddress(window::kIdUpdateTable, addresses[i]);
-      if (!row) {
-        row = window.model().FindAddress(window::kIdDeviceTable, addresses[i]);
-      }
-      if (row) {
-        scanner.text = window.model().TextOf(row->status);
-        if (row->status.is_final()) scanner.outcome = row->status.outcome;
+      // What the run showed of it: its job's texts, or the text that kept
+      // it back at "↓".
+      if (const auto shown = printer.Of(addresses[i])) {
+        scanner.text = shown->text;
+        if (shown->ended_final) scanner.outcome = shown->outcome;
+        scanner.started = shown->started;
+        scanner.ended = shown->ended;
       }
       if (i < before.size()) {
         scanner.uuid = before[i].uuid.value_or("");
         if (before[i].firmware) {
           scanner.version_before =
-              update::VersionText(before[i].firmware->version);
+              engine::VersionText(before[i].firmware->version);
         }
-      }
-      if (const auto it = times.find(addresses[i]); it != times.end()) {
-        scanner.started = it->second.started;
-        scanner.ended = it->second.ended;
       }
       if (scanner.outcome == JobOutcome::kSucceeded) {
         updated.push_back(addresses[i]);
@@ -245,12 +267,12 @@ class UpdateCommand : public Command {
     }
     if (before.empty() || updated.empty()) return;
     // The version each updated scanner reports after its restart.
-    const auto after = update::ReadScannerFactsOf(updated, {});
+    const auto after = engine::ReadScannerFactsOf(updated, {});
     for (std::size_t i = 0, j = 0; i < run.scanners.size(); ++i) {
       if (run.scanners[i].outcome != JobOutcome::kSucceeded) continue;
       if (after[j].firmware) {
         run.scanners[i].version_after =
-            update::VersionText(after[j].firmware->version);
+            engine::VersionText(after[j].firmware->version);
       }
       ++j;
     }

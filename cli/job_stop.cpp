@@ -2,10 +2,10 @@
 
 namespace refloq::cli {
 
-JobStop::JobStop(Context& context, window::MainWindow& window)
-    : scope_(context.interrupts, [&context, &window] {
+JobStop::JobStop(Context& context, engine::Engine& engine)
+    : scope_(context.interrupts, [&context, &engine] {
         std::vector<std::string> running;
-        for (const link::DeviceAddress& address : window.RequestStop()) {
+        for (const link::DeviceAddress& address : engine.RequestStop()) {
           running.push_back(address.Text());
         }
         context.report.Notice(

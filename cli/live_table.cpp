@@ -25,14 +25,14 @@ void LiveTable::Write(int row, std::string_view text) {
   WriteLocked(row, text, nullptr);
 }
 
-void LiveTable::WriteReport(int row, const update::JobReport& report,
+void LiveTable::WriteReport(int row, const engine::JobReport& report,
                             std::string_view text) {
   std::lock_guard lock(mutex_);
   WriteLocked(row, text, &report);
 }
 
 void LiveTable::WriteLocked(int row, std::string_view text,
-                            const update::JobReport* report) {
+                            const engine::JobReport* report) {
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return;
   Row& entry = rows_[static_cast<std::size_t>(row)];
   entry.text = OneLine(text);

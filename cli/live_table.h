@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/report.h"
+#include "engine/run_events.h"
 #include "link/device_address.h"
-#include "update/job_report.h"
 
 namespace refloq::cli {
 
@@ -22,7 +22,7 @@ class LiveTable {
   // login or probe text).
   void Write(int row, std::string_view text);
   // The same with a job's report and its text: the bar follows the report.
-  void WriteReport(int row, const update::JobReport& report,
+  void WriteReport(int row, const engine::JobReport& report,
                    std::string_view text);
   // The line of one row as drawn (for the tests).
   std::string Line(int row) const;
@@ -35,7 +35,7 @@ class LiveTable {
   };
   static std::string LineOf(const Row& entry);
   void WriteLocked(int row, std::string_view text,
-                   const update::JobReport* report);
+                   const engine::JobReport* report);
   void DrawLocked();
 
   Reporter& report_;

@@ -13,10 +13,10 @@ bool ReadPasswordLine(Context& context, std::string& bytes) {
   return true;
 }
 
-bool ReadLoginPassword(Context& context, protocol::LoginPassword& password) {
+bool ReadLoginPassword(Context& context, engine::Password& password) {
   std::string line;
   if (!ReadPasswordLine(context, line)) return false;
-  password = protocol::LoginPassword::Take(line);  // wipes `line`
+  password = engine::Password::Take(line);  // wipes `line`
   return true;
 }
 

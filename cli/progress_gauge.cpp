@@ -18,7 +18,7 @@ constexpr int kSending = 5;
 constexpr int kSent = 40;
 constexpr int kUpdated = 90;
 
-int Reached(int before, const update::JobReport& report) {
+int Reached(int before, const engine::JobReport& report) {
   switch (report.text_id) {
     case 0:
       // The USB progress loop's "NN%" (and "100%" when done); a cleared
@@ -48,7 +48,7 @@ int Reached(int before, const update::JobReport& report) {
 
 }  // namespace
 
-int ProgressAfter(int before, const update::JobReport& report) {
+int ProgressAfter(int before, const engine::JobReport& report) {
   return std::max(before, Reached(before, report));
 }
 

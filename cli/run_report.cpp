@@ -6,20 +6,20 @@
 
 namespace refloq::cli {
 
-const char* OutcomeName(update::JobOutcome outcome) {
+const char* OutcomeName(engine::JobOutcome outcome) {
   switch (outcome) {
-    case update::JobOutcome::kSucceeded:
+    case engine::JobOutcome::kSucceeded:
       return "updated";
-    case update::JobOutcome::kFailed:
+    case engine::JobOutcome::kFailed:
       return "failed";
-    case update::JobOutcome::kRefused:
+    case engine::JobOutcome::kRefused:
       return "refused";
-    case update::JobOutcome::kCancelled:
+    case engine::JobOutcome::kCancelled:
       return "cancelled";
-    case update::JobOutcome::kWouldUpdate:
+    case engine::JobOutcome::kWouldUpdate:
       return "would-update";
-    case update::JobOutcome::kNotStarted:
-    case update::JobOutcome::kRunning:
+    case engine::JobOutcome::kNotStarted:
+    case engine::JobOutcome::kRunning:
       break;
   }
   return "not-started";

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "update/job_report.h"
+#include "engine/run_events.h"
 
 namespace refloq::cli {
 
@@ -23,7 +23,7 @@ struct ScannerRun {
   std::string version_before;  // "2.30"; empty: not read
   std::string version_after;   // read after the restart; empty: not read
   std::string text;            // the final text as shown
-  update::JobOutcome outcome = update::JobOutcome::kNotStarted;
+  engine::JobOutcome outcome = engine::JobOutcome::kNotStarted;
   std::optional<WallTime> started;  // the job's first report
   std::optional<WallTime> ended;    // its final report
 };
@@ -40,7 +40,7 @@ struct RunRecord {
 
 // "updated", "failed", "refused", "not-started", "cancelled",
 // "would-update"; a job that wrote no final report is "not-started".
-const char* OutcomeName(update::JobOutcome outcome);
+const char* OutcomeName(engine::JobOutcome outcome);
 // "2026-12-13T03:30:00.250Z"
 std::string UtcText(WallTime time);
 

@@ -2,7 +2,6 @@
 
 #include "app/language.h"
 #include "app/settings.h"
-#include "app/window/window_services.h"
 #include "platform/still_image_driver.h"
 
 namespace refloq::cli {
@@ -17,8 +16,7 @@ Startup StartLikeTheWindow() {
   app::LoadLanguageLibrary();
   platform::SetScannerUsbIdentity(app::Settings().UsbIdentity());
   Startup startup;
-  startup.services = window::WindowServicesOfProgram();
-  startup.services.show_all_string = nullptr;
+  startup.services = ProgramServicesOfProgram();
   return startup;
 }
 

@@ -5,7 +5,6 @@
 #include "cli/command.h"
 #include "cli/report.h"
 #include "cli/run_report.h"
-#include "cli/window_view.h"
 
 namespace refloq::cli {
 
@@ -14,17 +13,16 @@ StepLogFile::StepLogFile(const std::string& path)
   ok_ = static_cast<bool>(file_);
 }
 
-bool StepLogFile::Attach(Context& context, const std::string& path,
-                         window::WindowServices& services, WindowView& view) {
+bool StepLogFile::Open(Context& context, const std::string& path,
+                       std::shared_ptr<StepLogFile>& log) {
   if (path.empty()) return true;
-  auto log = std::make_shared<StepLogFile>(path);
+  log = std::make_shared<StepLogFile>(path);
   if (!log->ok()) {
+    log.reset();
     context.report.Error("trace",
                          "cannot write the trace file \"" + path + "\"");
     return false;
   }
-  view.LogSteps(log.get());
-  services.step_sink = std::move(log);
   return true;
 }
 

@@ -4,18 +4,17 @@
 // Each line is written whole and flushed, so that the log of a run that
 // ended badly is complete up to its end.
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 
-#include "app/window/window_services.h"
-#include "update/step_sink.h"
+#include "engine/engine_context.h"
 
 namespace refloq::cli {
 
 struct Context;
-class WindowView;
 
-class StepLogFile final : public update::StepSink {
+class StepLogFile final : public engine::StepSink {
  public:
   // Opens (truncates) the file; see ok().
   explicit StepLogFile(const std::string& path);
@@ -24,11 +23,11 @@ class StepLogFile final : public update::StepSink {
   void Step(const link::DeviceAddress& address, int row,
             std::string_view line) override;
 
-  // --trace of update and recover: with `path` set, opens the log and
-  // gives it to the window's jobs and to the view.  False, with the error
-  // reported, when the file cannot be written.
-  static bool Attach(Context& context, const std::string& path,
-                     window::WindowServices& services, WindowView& view);
+  // --trace of update and recover: with `path` set, opens the log into
+  // `log` (left null without a path).  False, with the error reported,
+  // when the file cannot be written.
+  static bool Open(Context& context, const std::string& path,
+                   std::shared_ptr<StepLogFile>& log);
 
  private:
   std::mutex mutex_;

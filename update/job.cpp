@@ -8,17 +8,25 @@ Job::Job(JobBoard& board, int row, const link::DeviceAddress& address)
     : board_(board), row_(row), address_(address) {}
 
 Job::Job(JobBoard& board, int row, const link::DeviceAddress& address,
-         RowWriter& rows)
+         JobReportSink& rows)
     : Job(board, row, address) {
   rows_ = &rows;
+}
+
+void Job::Began() {
+  if (rows_ != nullptr) {
+    rows_->JobBegan(row_, address_);
+  } else {
+    board_.JobBegan(row_, address_);
+  }
 }
 
 void Job::Write(const JobReport& report) {
   if (report.is_final()) board_.CountFinal(report);
   if (rows_ != nullptr) {
-    rows_->WriteRowReport(row_, report);
+    rows_->WriteJobReport(row_, report);
   } else {
-    board_.WriteRowReport(row_, report);
+    board_.WriteJobReport(row_, report);
   }
 }
 
@@ -37,7 +45,7 @@ void Job::FreeSlot() {
   slot_freed_ = true;
   board_.JobEnded(row_);
   board_.slots().Release(row_);
-  board_.EnableControls();
+  board_.NotifyIfIdle();
 }
 
 void Job::Finish(int id) {

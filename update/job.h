@@ -13,11 +13,10 @@ namespace refloq::update {
 class Job {
  public:
   Job(JobBoard& board, int row, const link::DeviceAddress& address);
-  // A job whose reports go into another list than the Update Table (the
-  // Recover FW job writes into the Device Table); slot `row` is still the
-  // board's.
+  // A job whose reports go to another sink than the board's (the
+  // Recover FW job's); slot `row` is still the board's.
   Job(JobBoard& board, int row, const link::DeviceAddress& address,
-      RowWriter& rows);
+      JobReportSink& rows);
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
@@ -25,6 +24,8 @@ class Job {
   const link::DeviceAddress& address() const { return address_; }
   bool is_usb() const { return address_.is_usb(); }
 
+  // Tells the job's report sink that the job has begun on its thread.
+  void Began();
   // Replaces the report in the job's row.
   void Write(const JobReport& report);
   // The text of a string id.
@@ -37,7 +38,8 @@ class Job {
   // that still close their connection before they free the slot.
   void WriteFinal(int id);
 
-  // Marks the slot idle and enables the controls when no job is left.
+  // Marks the slot idle and tells the board's idle listener when no job
+  // is left.
   // Only the first call acts, so the slot can be freed before the final
   // report and again as the job ends.
   void FreeSlot();
@@ -53,7 +55,7 @@ class Job {
 
  private:
   JobBoard& board_;
-  RowWriter* rows_ = nullptr;  // null: the board's Update Table
+  JobReportSink* rows_ = nullptr;  // null: the board's sink
   int row_;
   link::DeviceAddress address_;
   bool slot_freed_ = false;

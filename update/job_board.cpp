@@ -2,16 +2,20 @@
 
 namespace refloq::update {
 
-JobBoard::JobBoard(RowWriter& rows, ControlsSwitch& controls)
-    : rows_(rows), controls_(controls) {}
+JobBoard::JobBoard(JobReportSink& reports, IdleListener& idle)
+    : reports_(reports), idle_(idle) {}
 
-void JobBoard::WriteRowReport(int row, const JobReport& report) {
-  rows_.WriteRowReport(row, report);
+void JobBoard::WriteJobReport(int row, const JobReport& report) {
+  reports_.WriteJobReport(row, report);
 }
 
-void JobBoard::EnableControls() {
+void JobBoard::JobBegan(int row, const link::DeviceAddress& address) {
+  reports_.JobBegan(row, address);
+}
+
+void JobBoard::NotifyIfIdle() {
   if (starts_under_way_.load() > 0 || slots_.AnyBusy()) return;
-  controls_.EnableControls();
+  idle_.JobsIdle();
 }
 
 void JobBoard::BeginStart() { ++starts_under_way_; }

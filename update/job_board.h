@@ -1,7 +1,7 @@
 #pragma once
-// The state the window shares with its update jobs: the slot table, the
-// status column of the Update Table and the controls.  The window owns one
-// board and keeps it alive while any worker may still run.
+// The state an engine shares with its update jobs: the slot table, the
+// sink of the jobs' reports and the word when they are idle.  Its owner
+// keeps it alive while any worker may still run.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -16,19 +16,20 @@ namespace refloq::update {
 
 class JobBoard {
  public:
-  JobBoard(RowWriter& rows, ControlsSwitch& controls);
+  JobBoard(JobReportSink& reports, IdleListener& idle);
   JobBoard(const JobBoard&) = delete;
   JobBoard& operator=(const JobBoard&) = delete;
 
   SlotTable& slots() { return slots_; }
   const SlotTable& slots() const { return slots_; }
 
-  void WriteRowReport(int row, const JobReport& report);
+  void WriteJobReport(int row, const JobReport& report);
+  void JobBegan(int row, const link::DeviceAddress& address);
 
-  // Enables the controls if, and only if, no slot is busy and no start is
+  // Tells the idle listener if, and only if, no slot is busy and no start is
   // under way (a job that ends while later rows are still being started
-  // must not enable the controls under the starter).
-  void EnableControls();
+  // must not look idle under the starter).
+  void NotifyIfIdle();
 
   // The starter holds this while it starts jobs; see StartGuard.
   void BeginStart();
@@ -56,8 +57,8 @@ class JobBoard {
   int failures() const { return failures_.load(); }
 
  private:
-  RowWriter& rows_;
-  ControlsSwitch& controls_;
+  JobReportSink& reports_;
+  IdleListener& idle_;
   SlotTable slots_;
   std::atomic<int> starts_under_way_{0};
   std::atomic<int> failures_{0};

@@ -1,27 +1,31 @@
 #pragma once
-// What the update engine needs of whoever shows the jobs (the window, the
-// CLI, the tests): a writer for the status column of the Update Table and
-// the enabling of the controls.  Jobs report data (JobReport); the host
-// makes the text a user reads (StatusText) and decides from ids and
-// outcomes.
+// What the update engine needs of whoever follows the jobs (the engine's
+// runs, the tests): a sink for each job's reports and a word when no job
+// is left.  Jobs report data (JobReport); the text a user reads is made
+// where it is shown (StatusText), so hosts decide from ids and outcomes.
+#include "link/device_address.h"
 #include "update/job_report.h"
 
 namespace refloq::update {
 
-// Column 1 of the Update Table.  Called from worker threads; each call
-// returns when the report is in place.
-class RowWriter {
+// The reports of the jobs, by the job's row (its slot).  Called from
+// worker threads and from the starter; each call returns when the report
+// is taken.
+class JobReportSink {
  public:
-  virtual ~RowWriter() = default;
-  virtual void WriteRowReport(int row, const JobReport& report) = 0;
+  virtual ~JobReportSink() = default;
+  virtual void WriteJobReport(int row, const JobReport& report) = 0;
+  // The job of `row` has begun on its own thread (before its first
+  // report).  Rows that never get a job (a stop, a limit, no free slot)
+  // get reports without this.
+  virtual void JobBegan(int /*row*/, const link::DeviceAddress& /*address*/) {}
 };
 
-// The window's buttons and lists.  The engine calls this only when no job
-// is busy and no start is under way.
-class ControlsSwitch {
+// Told when no job is busy and no start is under way.
+class IdleListener {
  public:
-  virtual ~ControlsSwitch() = default;
-  virtual void EnableControls() = 0;
+  virtual ~IdleListener() = default;
+  virtual void JobsIdle() = 0;
 };
 
 }  // namespace refloq::update

@@ -24,7 +24,7 @@ class StdThreadLauncher final : public ThreadLauncher {
   }
 };
 
-// Holds off EnableControls while the starter runs.
+// Holds off NotifyIfIdle while the starter runs.
 class StartGuard {
  public:
   explicit StartGuard(JobBoard& board) : board_(board) { board_.BeginStart(); }
@@ -49,7 +49,7 @@ const JobWorker& ChooseWorker(const CheckedRow& row,
 void StartOne(JobBoard& board, const CheckedRow& row, const JobWorkers& workers,
               ThreadLauncher& launcher) {
   if (!SlotTable::InRange(row.index)) {
-    board.WriteRowReport(row.index,
+    board.WriteJobReport(row.index,
                          JobReport::Final(texts::kTextFailedAborted));
     return;
   }
@@ -57,7 +57,7 @@ void StartOne(JobBoard& board, const CheckedRow& row, const JobWorkers& workers,
   // final report: let it finish before the row is cleared for the new job.
   const bool claimed = board.slots().TryClaim(row.index);
   if (claimed) board.slots().JoinThread(row.index);
-  board.WriteRowReport(row.index, JobReport::Cleared());
+  board.WriteJobReport(row.index, JobReport::Cleared());
   if (!claimed) return;
   LaunchClaimedJob(board, row.index, row.address, ChooseWorker(row, workers),
                    launcher);
@@ -74,7 +74,7 @@ JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
 
 bool LaunchClaimedJob(JobBoard& board, int index,
                       const link::DeviceAddress& address, JobWorker worker,
-                      ThreadLauncher& launcher, RowWriter* rows) {
+                      ThreadLauncher& launcher, JobReportSink* rows) {
   auto ended = std::make_shared<std::atomic<bool>>(false);
   auto body = [&board, worker = std::move(worker), index, address, rows,
                ended] {
@@ -85,6 +85,7 @@ bool LaunchClaimedJob(JobBoard& board, int index,
       } else {
         job.emplace(board, index, address);
       }
+      job->Began();
       if (worker) worker(*job);
       job->FreeSlot();  // a no-op when the worker already ended the job
     }
@@ -95,11 +96,11 @@ bool LaunchClaimedJob(JobBoard& board, int index,
     board.slots().Release(index);
     const JobReport failed = JobReport::Final(texts::kTextFailedAborted);
     if (rows != nullptr) {
-      rows->WriteRowReport(index, failed);
+      rows->WriteJobReport(index, failed);
     } else {
-      board.WriteRowReport(index, failed);
+      board.WriteJobReport(index, failed);
     }
-    board.EnableControls();
+    board.NotifyIfIdle();
     return false;
   }
   board.slots().AttachThread(index, std::move(thread), std::move(ended));
@@ -129,7 +130,7 @@ void StartJobs(JobBoard& board, std::span<const CheckedRow> rows,
           limits.max_failures > 0 &&
           board.failures() - failures_before >= limits.max_failures;
       if (board.StopRequested() || too_many_failures) {
-        board.WriteRowReport(row.index,
+        board.WriteJobReport(row.index,
                              JobReport::Final(texts::kTextNotStarted));
         continue;
       }
@@ -137,7 +138,7 @@ void StartJobs(JobBoard& board, std::span<const CheckedRow> rows,
       platform::Clock::Sleep(kJobStartPauseMs);
     }
   }
-  board.EnableControls();
+  board.NotifyIfIdle();
 }
 
 }  // namespace refloq::update

@@ -1,6 +1,6 @@
 #pragma once
-// The worker side of "Update Start": one job per checked row of the Update
-// Table, in row order, 1000 ms apart.  Each worker receives its row and
+// The worker side of an update run: one job per chosen scanner, in row
+// order, 1000 ms apart.  Each worker receives its row and
 // address directly when it starts.
 #include <cstdint>
 #include <functional>
@@ -15,17 +15,17 @@
 namespace refloq::update {
 
 inline constexpr std::uint32_t kJobStartPauseMs = 1000;
-// What the window's USB status probe returns for a device in recovery mode.
+// What the USB status query returns for a device in recovery mode.
 inline constexpr int kUsbStatusRecovery = 6;
 
 struct CheckedRow {
   int index = 0;
-  link::DeviceAddress address;  // column 0
+  link::DeviceAddress address;
 };
 
 using JobWorker = std::function<void(Job&)>;
 
-// How far a start may go; 0 leaves a limit off (the window's behaviour).
+// How far a start may go; 0 leaves a limit off (no limit).
 struct StartLimits {
   // At most this many of the start's jobs run at once: the next row waits
   // until one of them has freed its slot (still 1000 ms after the last
@@ -41,7 +41,7 @@ inline constexpr std::uint32_t kWaveLookMs = 100;
 struct JobWorkers {
   JobWorker update;        // the general update workflow
   JobWorker usb_recovery;  // a USB device in recovery mode (update if unset)
-  // The window's USB status probe; 6 means recovery mode.
+  // The USB status query; 6 means recovery mode.
   std::function<int()> query_usb_status;
 };
 
@@ -62,20 +62,20 @@ JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
 
 // Runs `worker` for row `index` on a thread of its own, in the slot the
 // caller has already claimed (and whose old thread it has joined).  The
-// job's reports go to `rows`, or to the board's Update Table when it is
+// job's reports go to `rows`, or to the board's sink when it is
 // null.  A thread that cannot be created frees the slot, writes the final
-// "Failed, FW Update Aborted." and enables the controls; false then.
+// "Failed, FW Update Aborted." and tells the board when it is idle; false then.
 bool LaunchClaimedJob(JobBoard& board, int index,
                       const link::DeviceAddress& address, JobWorker worker,
-                      ThreadLauncher& launcher, RowWriter* rows = nullptr);
+                      ThreadLauncher& launcher, JobReportSink* rows = nullptr);
 
-// Starts the jobs of the checked rows.  For each row, in order: clears its
+// Starts the jobs of the chosen rows.  For each row, in order: clears its
 // report; a row at index 200 or beyond gets no job and the final report
 // "Failed, FW Update Aborted."; a row whose slot is busy gets nothing;
 // otherwise the slot is claimed and the worker started (a worker that cannot
 // be started frees the slot and writes the same final report).  Then a
-// 1000 ms pause, after every checked row.  At the end the controls are
-// enabled if no job is left running.
+// 1000 ms pause, after every chosen row.  At the end the board tells its
+// idle listener if no job is left running.
 //
 // With `limits`, or once a stop is requested (JobBoard::RequestStop), a row
 // that may not start gets the final report "Not Started, FW Update

@@ -20,16 +20,16 @@ void RecoverFwThreadProc(Job& job, const UpdateEnvironment& environment) {
   RunRecoveryJob(job, environment, RecoveryJobKind::kRecoverFw);
 }
 
-bool StartRecoverFw(JobBoard& board, RowWriter& device_rows,
+bool StartRecoverFw(JobBoard& board, JobReportSink& reports,
                     UpdateEnvironment environment, ThreadLauncher& launcher) {
   bool started = false;
   if (board.slots().TryClaim(kRecoverFwSlot)) {
     board.slots().JoinThread(kRecoverFwSlot);
-    device_rows.WriteRowReport(kRecoverFwSlot, JobReport::Cleared());
+    reports.WriteJobReport(kRecoverFwSlot, JobReport::Cleared());
     started = LaunchClaimedJob(
         board, kRecoverFwSlot, link::DeviceAddress::Usb(),
         MakeEnvironmentWorker(RecoverFwThreadProc, std::move(environment)),
-        launcher, &device_rows);
+        launcher, &reports);
   }
   platform::Clock::Sleep(kRecoverFwPauseMs);
   return started;

@@ -18,7 +18,7 @@
 namespace refloq::update {
 
 // Runs the recovery-mode job and ends it.  `environment` serves the
-// post-recovery update (the window's image, its settings, the service
+// post-recovery update (the run's image, its settings, the service
 // layer).
 void RecoveryUsbThreadProc(Job& job, const UpdateEnvironment& environment);
 
@@ -31,11 +31,11 @@ void RecoverFwThreadProc(Job& job, const UpdateEnvironment& environment);
 JobWorker MakeRecoveryUsbWorker(UpdateEnvironment environment);
 
 // The job side of "Recover FW": when slot 0 of `board` is free, clears row
-// 0 of `device_rows`, claims slot 0 and starts RecoverFwThreadProc on a
-// thread of its own with its texts in `device_rows` row 0; then, whether
+// 0 of `reports`, claims slot 0 and starts RecoverFwThreadProc on a
+// thread of its own with its reports in `reports` row 0; then, whether
 // or not a job started, pauses 1000 ms.  Returns whether a job started.
-// The caller disables its controls first; the job enables them as it ends.
-bool StartRecoverFw(JobBoard& board, RowWriter& device_rows,
+// The board's idle listener is told as the job ends.
+bool StartRecoverFw(JobBoard& board, JobReportSink& reports,
                     UpdateEnvironment environment,
                     ThreadLauncher& launcher = DefaultThreadLauncher());
 

@@ -11,11 +11,11 @@
 #include <set>
 
 #include "app/window/window_model.h"
-#include "update/job_host.h"
+#include "update/job_report.h"
 
 namespace refloq::window {
 
-class JobRows final : public update::RowWriter {
+class JobRows {
  public:
   // list: the list the jobs write into; ended: called after each final
   // report, from the job's thread.
@@ -27,7 +27,8 @@ class JobRows final : public update::RowWriter {
   // Jobs whose final report has not come yet.
   bool AnyAwaited() const;
 
-  void WriteRowReport(int row, const update::JobReport& report) override;
+  // A report of the job of row `index`, from any thread.
+  void WriteJobReport(int row, const update::JobReport& report);
 
  private:
   WindowModel& model_;

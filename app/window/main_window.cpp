@@ -9,23 +9,46 @@
 #include "app/settings.h"
 #include "app/version_text.h"
 #include "app/window/control_ids.h"
-#include "app/window/device_state.h"
 #include "app/window/discovery_tables.h"
+#include "engine/scanner_state.h"
 #include "texts/string_ids.h"
-#include "update/wia_control.h"
 
 namespace refloq::window {
 
-// The board's controls switch: the jobs' wish to enable the controls,
-// granted by the window only when nothing else runs.
-class MainWindow::JobControls final : public update::ControlsSwitch {
+// The engine's events as the window shows them: each job's reports in
+// its row (an update run's in the Update Table, Recover FW's in the
+// Device Table), the USB state read to choose a job in the "USB" row,
+// notices as message boxes, and the jobs' wish to enable the controls,
+// granted only when nothing else runs.
+class MainWindow::JobEvents final : public engine::RunListener {
  public:
-  explicit JobControls(MainWindow& window) : window_(window) {}
-  void EnableControls() override { window_.EnableControls(); }
+  explicit JobEvents(MainWindow& window) : window_(window) {}
+  void OnJobReported(const engine::JobReportedEvent& event) override {
+    JobRows& rows = event.kind == engine::JobKind::kRecoverFw
+                        ? window_.recover_rows_
+                        : window_.update_rows_;
+    rows.WriteJobReport(event.row, event.report);
+  }
+  void OnUsbStateRead(int state) override { window_.ShowUsbState(state); }
+  void OnNotice(std::string_view text, std::string_view caption) override {
+    window_.view_.ShowMessage(text, caption, MessageButtons::kOk);
+  }
+  void OnIdle() override { window_.EnableControls(); }
 
  private:
   MainWindow& window_;
 };
+
+namespace {
+
+engine::EngineContext EngineContextOf(const WindowServices& services) {
+  engine::EngineContext context;
+  context.steps = services.step_sink;
+  context.launcher = services.launcher;
+  return context;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(DialogView& view, WindowServices services)
     : view_(view),
@@ -34,16 +57,15 @@ MainWindow::MainWindow(DialogView& view, WindowServices services)
       discovery_(std::make_unique<DiscoveryTables>(model_, view, services_.ui)),
       update_rows_(model_, kIdUpdateTable, [this] { EnableControls(); }),
       recover_rows_(model_, kIdDeviceTable, [this] { EnableControls(); }),
-      job_controls_(std::make_unique<JobControls>(*this)),
-      board_(update_rows_, *job_controls_) {}
+      job_events_(std::make_unique<JobEvents>(*this)),
+      engine_(EngineContextOf(services_)) {
+  engine_.Subscribe(*job_events_);
+}
 
 MainWindow::~MainWindow() {
   command_.Wait();
-  if (!closed_) {
-    board_.slots().WaitForWorkers(100, 1000);
-    image_.Release();
-  }
-  RestartStillImageService();
+  engine_.Close();
+  image_.Release();
 }
 
 std::string MainWindow::Ui(int id) const {
@@ -125,7 +147,8 @@ void MainWindow::AddUsbRow() {
   // the query must not enable it.
   RunCommand(
       [this] {
-        const DeviceState state = JudgeUsbState(QueryUsbStatus());
+        const engine::DeviceState state =
+            engine::JudgeUsbState(engine::QueryUsbStatus());
         model_.InsertRow(kIdDeviceTable, 0, link::DeviceAddress::Usb(),
                          StatusCell::Text(state.text_id), state.selectable);
       },
@@ -133,13 +156,17 @@ void MainWindow::AddUsbRow() {
 }
 
 int MainWindow::QueryUsbRow() {
-  const int state = QueryUsbStatus();
+  const int state = engine::QueryUsbStatus();
+  ShowUsbState(state);
+  return state;
+}
+
+void MainWindow::ShowUsbState(int state) {
   if (const auto usb =
           model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb())) {
     model_.SetStatus(kIdDeviceTable, usb->key,
-                     StatusCell::Text(JudgeUsbState(state).text_id));
+                     StatusCell::Text(engine::JudgeUsbState(state).text_id));
   }
-  return state;
 }
 
 bool MainWindow::IsEnabled(int id) const {
@@ -148,7 +175,7 @@ bool MainWindow::IsEnabled(int id) const {
 }
 
 bool MainWindow::IsBusy() const {
-  return command_running_.load() || board_.slots().AnyBusy() ||
+  return command_running_.load() || engine_.AnyJobBusy() ||
          update_rows_.AnyAwaited() || recover_rows_.AnyAwaited();
 }
 
@@ -212,20 +239,13 @@ bool MainWindow::OnCloseButton() {
   if (closed_) return true;
   if (IsBusy() || !model_.Control(kIdCancel).enabled) return false;
   command_.Wait();
-  // Every job has written its final text; its thread is ending.
-  board_.slots().WaitForWorkers(100, 1000);
+  // Every job has written its final text; its thread is ending.  The
+  // engine's close also starts the still-image service again when a USB
+  // job may have stopped it.
+  engine_.Close();
   image_.Release();
-  RestartStillImageService();
   closed_ = true;
   return true;
-}
-
-void MainWindow::RestartStillImageService() {
-  // Only when a USB job may have stopped it, and once.
-  if (!usb_job_started_.load() || service_restarted_) return;
-  service_restarted_ = true;
-  std::optional<update::CWIAControl> wia;
-  update::JobWia(wia).StartWIA();
 }
 
 void MainWindow::OnDeviceTableChanged(int row, bool checked) {

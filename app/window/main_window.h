@@ -24,10 +24,9 @@
 #include "app/window/window_model.h"
 #include "app/window/window_services.h"
 #include "discovery/discovery_window.h"
+#include "engine/engine.h"
 #include "firmware/firmware_image.h"
-#include "update/job_board.h"
 #include "update/job_starter.h"
-#include "update/update_environment.h"
 
 namespace refloq::window {
 
@@ -113,14 +112,14 @@ class MainWindow {
   void AddUsbRow();
   // QueryUsbStatus, its text written into the Device Table's "USB" row.
   int QueryUsbRow();
+  // A USB status read, its text written into the Device Table's "USB" row.
+  void ShowUsbState(int state);
   MessageAnswer Message(int text_id, MessageButtons buttons);
   std::string Ui(int id) const;
 
   void MoveDown();
   void UpdateStart();
   void RecoverFw();
-  update::UpdateEnvironment JobEnvironment() const;
-  void RestartStillImageService();
 
   DialogView& view_;
   WindowServices services_;
@@ -128,9 +127,11 @@ class MainWindow {
   std::unique_ptr<DiscoveryTables> discovery_;
   JobRows update_rows_;
   JobRows recover_rows_;
-  class JobControls;
-  std::unique_ptr<JobControls> job_controls_;
-  update::JobBoard board_;
+  class JobEvents;
+  std::unique_ptr<JobEvents> job_events_;
+  // After the rows and the events: its jobs write into them until it has
+  // closed.
+  engine::Engine engine_;
   CommandThread command_;
 
   firmware::FirmwareImage image_;  // m_pFirmwareData and its flags
@@ -140,8 +141,6 @@ class MainWindow {
   mutable std::mutex idle_mutex_;
   std::condition_variable idle_cv_;
   std::atomic<bool> command_running_{false};
-  std::atomic<bool> usb_job_started_{false};
-  bool service_restarted_ = false;
   bool closed_ = false;
 };
 

@@ -2,14 +2,13 @@
 #include <string>
 
 #include "app/window/control_ids.h"
-#include "app/window/device_state.h"
 #include "app/window/discovery_tables.h"
-#include "app/window/login_outcome.h"
 #include "app/window/main_window.h"
 #include "discovery/address_search.h"
 #include "discovery/network_search.h"
+#include "engine/login.h"
+#include "engine/scanner_state.h"
 #include "platform/ansi_text.h"
-#include "protocol/login_to_device.h"
 #include "texts/string_ids.h"
 
 namespace refloq::window {
@@ -53,8 +52,8 @@ void MainWindow::OnMoveDown() {
 
 namespace {
 
-// Wipes a text that held a password (LoginPassword::Take wipes its source).
-void Wipe(std::string& text) { protocol::LoginPassword::Take(text); }
+// Wipes a text that held a password (Password::Take wipes its source).
+void Wipe(std::string& text) { engine::Password::Take(text); }
 
 // The password dialog of one "↓" click: asked at the first checked network
 // row, its answer serving every later one; wiped when the click ends.
@@ -64,7 +63,7 @@ class ClickPassword {
       : view_(view), texts_(std::move(texts)) {}
 
   // Null when the dialog was cancelled or the text cannot be sent.
-  const protocol::LoginPassword* Get() {
+  const engine::Password* Get() {
     if (!asked_) Ask();
     return usable_ ? &password_ : nullptr;
   }
@@ -86,7 +85,7 @@ class ClickPassword {
       return;
     }
     Wipe(answer.text);
-    password_ = protocol::LoginPassword::Take(bytes);
+    password_ = engine::Password::Take(bytes);
     usable_ = true;
   }
 
@@ -94,7 +93,7 @@ class ClickPassword {
   const PasswordDialogTexts texts_;
   bool asked_ = false;
   bool usable_ = false;
-  protocol::LoginPassword password_;
+  engine::Password password_;
 };
 
 }  // namespace
@@ -103,34 +102,34 @@ void MainWindow::MoveDown() {
   ClickPassword password(view_,
                          {Ui(texts::kTextPassword), Ui(texts::kTextLogin),
                           Ui(texts::kTextCancel)});
-  protocol::LoginContext login;
+  engine::Logins logins;
   for (const TableRow& row : model_.Rows(kIdDeviceTable)) {
     if (!row.checked) continue;
     if (!row.is_usb()) {
-      const protocol::LoginPassword* typed = password.Get();
+      const engine::Password* typed = password.Get();
       if (typed == nullptr) {
         model_.SetChecked(kIdDeviceTable, row.key, false);
         continue;
       }
       // A row of the string test mode names no scanner: it ends as a
       // scanner that never answers does.
-      const protocol::LoginResult result =
-          row.address ? protocol::LoginToDevice(login, *row.address, *typed)
+      const engine::LoginResult result =
+          row.address ? logins.LogIn(*row.address, *typed)
                       : protocol::LOGIN_RESULT_WRONG_PASSWORD;
-      if (result == protocol::LOGIN_RESULT_OK) {
+      if (engine::Accepted(result)) {
         model_.AppendRow(kIdUpdateTable, row.address,
                          StatusCell::Text(texts::kTextReady), true);
         continue;
       }
       model_.SetStatus(kIdDeviceTable, row.key,
-                       StatusCell::Text(DescribeLogin(result).text_id));
+                       StatusCell::Text(engine::DescribeLogin(result).text_id));
       model_.SetChecked(kIdDeviceTable, row.key, false);
       continue;
     }
     // ProbeUsbForMove: ready or recovery mode moves; any other state
     // stays, unchecked, and says what kept it.
-    const int state = QueryUsbStatus();
-    const DeviceState judged = JudgeUsbState(state);
+    const int state = engine::QueryUsbStatus();
+    const engine::DeviceState judged = engine::JudgeUsbState(state);
     if (judged.selectable) {
       model_.AppendRow(kIdUpdateTable, link::DeviceAddress::Usb(),
                        StatusCell::Text(judged.text_id), true);

@@ -5,42 +5,11 @@
 #include <vector>
 
 #include "app/window/control_ids.h"
-#include "app/window/device_state.h"
-#include "app/window/discovery_tables.h"
 #include "app/window/main_window.h"
-#include "discovery/rediscovery.h"
 #include "texts/string_ids.h"
-#include "update/job_starter.h"
-#include "update/recovery_workflow.h"
 #include "update/slot_table.h"
-#include "update/update_workflow.h"
 
 namespace refloq::window {
-namespace {
-
-update::ThreadLauncher& LauncherOf(const WindowServices& services) {
-  return services.launcher != nullptr ? *services.launcher
-                                      : update::DefaultThreadLauncher();
-}
-
-}  // namespace
-
-update::UpdateEnvironment MainWindow::JobEnvironment() const {
-  update::UpdateEnvironment environment;
-  environment.firmware = image_.Bytes();
-  environment.firmware_owner = image_.m_pFirmwareData;
-  environment.wait_for_wake = model_.Control(kIdWaitForWake).checked;
-  environment.enable_downgrade = enable_downgrade_;
-  environment.dry_run = job_options_.dry_run;
-  environment.steps = services_.step_sink;
-  // The rediscovery reads only the trace path and may show the
-  // missing-template message; the tables outlive every worker.
-  DiscoveryTables* tables = discovery_.get();
-  environment.rediscover = [tables](std::string_view wanted_id) {
-    return discovery::RediscoverDevice(tables->window(), wanted_id);
-  };
-  return environment;
-}
 
 void MainWindow::OnUpdateStart() {
   if (!IsEnabled(kIdUpdateStart)) return;
@@ -77,30 +46,26 @@ void MainWindow::UpdateStart() {
 
   // Rows keep their index as their slot: take the indices now, while the
   // list cannot change (the controls are disabled).
-  std::vector<update::CheckedRow> rows;
+  engine::RunRequest run;
   const std::vector<TableRow> all = model_.Rows(kIdUpdateTable);
   for (std::size_t i = 0; i < all.size(); ++i) {
     // Only scanners move into this table (never a string test row).
     if (!all[i].checked || !all[i].address) continue;
     const int index = static_cast<int>(i);
     const bool job =
-        update::SlotTable::InRange(index) && !board_.slots().IsBusy(index);
+        update::SlotTable::InRange(index) && !engine_.SlotBusy(index);
     update_rows_.Bind(index, all[i].key, job);
-    if (job && all[i].is_usb()) usb_job_started_ = true;
-    rows.push_back({index, *all[i].address});
+    run.scanners.push_back({index, *all[i].address});
   }
-
-  const update::UpdateEnvironment environment = JobEnvironment();
-  update::JobWorkers workers;
-  workers.update = update::MakeUpdateWorker(environment);
-  if (!job_options_.dry_run) {
-    workers.usb_recovery = update::MakeRecoveryUsbWorker(environment);
-  }
-  // The starter gives the recovery-mode worker to the "USB" row when
-  // this query finds the scanner in recovery mode (m_bUsbRecoveryMode).
-  workers.query_usb_status = [this] { return QueryUsbRow(); };
-  update::StartJobs(board_, rows, workers, LauncherOf(services_),
-                    job_options_.limits);
+  run.image = {image_.Bytes(), image_.m_pFirmwareData};
+  run.options.limits = job_options_.limits;
+  run.options.dry_run = job_options_.dry_run;
+  run.options.wait_for_wake = model_.Control(kIdWaitForWake).checked;
+  run.options.enable_downgrade = enable_downgrade_;
+  // The run reads the USB state for a "USB" row (recovery mode gets the
+  // recovery transfer) and the window shows it in the Device Table's
+  // "USB" row (JobEvents).
+  engine_.RunUpdate(run);
 }
 
 void MainWindow::SetJobOptions(const JobOptions& options) {
@@ -108,7 +73,7 @@ void MainWindow::SetJobOptions(const JobOptions& options) {
 }
 
 std::vector<link::DeviceAddress> MainWindow::RequestStop() {
-  return board_.RequestStop();
+  return engine_.RequestStop();
 }
 
 void MainWindow::OnRecoverFw() {
@@ -128,13 +93,8 @@ void MainWindow::RecoverFw() {
   const auto usb =
       model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb());
   if (!usb) return;
-  const bool job = !board_.slots().IsBusy(0);
-  recover_rows_.Bind(0, usb->key, job);
-  if (job) usb_job_started_ = true;
-  update::UpdateEnvironment environment;
-  environment.steps = services_.step_sink;
-  update::StartRecoverFw(board_, recover_rows_, environment,
-                         LauncherOf(services_));
+  recover_rows_.Bind(0, usb->key, !engine_.SlotBusy(0));
+  engine_.RecoverFw();
 }
 
 }  // namespace refloq::window

@@ -1,11 +1,10 @@
 #include "app/window/window_services.h"
 
 #include "app/language.h"
+#include "app/program_firmware.h"
 #include "app/settings.h"
 #include "app/version_text.h"
-#include "firmware/firmware_loader.h"
 #include "platform/module_path.h"
-#include "platform/resources.h"
 
 namespace refloq::window {
 
@@ -17,19 +16,7 @@ WindowServices WindowServicesOfProgram() {
   services.version_text = app::GetFileVersionText(platform::ModuleFilePath());
   services.enable_downgrade = [] { return app::Settings().EnableDowngrade(); };
   services.show_all_string = [] { return app::Settings().ShowAllString(); };
-  services.load_firmware = [](firmware::FirmwareImage& image,
-                              firmware::PayloadPieceSink* sink) {
-    const app::Settings settings;
-    firmware::FirmwareSource source;
-    source.nLoadFw = settings.LoadFw();
-    source.strFwVer = settings.FwVersion();
-    source.strProgramFolder = platform::ModuleFolder();
-    source.embeddedContainer = [] {
-      return platform::FindBinaryResource(
-          platform::kFirmwareContainerResourceId);
-    };
-    return firmware::LoadFirmwareImage(source, image, sink);
-  };
+  services.load_firmware = app::LoadProgramFirmware;
   return services;
 }
 

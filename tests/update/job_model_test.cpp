@@ -190,7 +190,7 @@ TEST_F(JobModel, RowsOutsideTheSlotTableOrWithABusySlotGetNoJob) {
   EXPECT_TRUE(board_.slots().IsBusy(7));
   EXPECT_EQ(controls_.enabled(), 0);  // slot 7 still busy
   board_.slots().Release(7);
-  board_.EnableControls();
+  board_.NotifyIfIdle();
   EXPECT_EQ(controls_.enabled(), 1);
 }
 

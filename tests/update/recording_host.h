@@ -60,9 +60,9 @@ struct RowWrite {
   std::uint32_t tick = 0;
 };
 
-class RecordingRowWriter final : public RowWriter {
+class RecordingRowWriter final : public JobReportSink {
  public:
-  void WriteRowReport(int row, const JobReport& report) override {
+  void WriteJobReport(int row, const JobReport& report) override {
     std::lock_guard lock(mutex_);
     writes_.push_back({row, report, StatusText(report, EnglishUiString),
                        std::this_thread::get_id(),
@@ -113,11 +113,11 @@ class RecordingRowWriter final : public RowWriter {
   std::vector<RowWrite> writes_;
 };
 
-class RecordingControls final : public ControlsSwitch {
+class RecordingControls final : public IdleListener {
  public:
   // Called at each enabling, before it is counted (may be empty).
   std::function<void()> on_enable;
-  void EnableControls() override {
+  void JobsIdle() override {
     if (on_enable) on_enable();
     ++enabled_;
   }

@@ -147,7 +147,7 @@ TEST_F(RecoverFwJob, TheButtonStartsNothingWhileSlotZeroIsBusy) {
 TEST_F(RecoverFwJob, TheButtonRunsTheJobInSlotZero) {
   EnterRecovery();
   // The row as the window left it.
-  device_rows_.WriteRowReport(0, JobReport::Text(texts::kTextReady));
+  device_rows_.WriteJobReport(0, JobReport::Text(texts::kTextReady));
   EXPECT_TRUE(StartRecoverFw(board_, device_rows_, environment_));
   EXPECT_TRUE(board_.slots().HasThread(0));
   // The job takes two minutes of the compressed clock (a bounded

@@ -309,15 +309,15 @@ int RunFleet(const sim::Scenario& scenario,
 // --- the tool's side
 // ----------------------------------------------------------
 
-class FinalReports final : public update::RowWriter,
-                           public update::ControlsSwitch {
+class FinalReports final : public update::JobReportSink,
+                           public update::IdleListener {
  public:
   explicit FinalReports(int rows)
       : reports_(static_cast<std::size_t>(rows)),
         started_(static_cast<std::size_t>(rows)),
         ended_(static_cast<std::size_t>(rows)) {}
   // A job's first report marks its start, its final report its end.
-  void WriteRowReport(int row, const update::JobReport& report) override {
+  void WriteJobReport(int row, const update::JobReport& report) override {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     const auto index = static_cast<std::size_t>(row);
@@ -325,7 +325,7 @@ class FinalReports final : public update::RowWriter,
     if (!started_[index]) started_[index] = now;
     if (report.outcome != update::JobOutcome::kRunning) ended_[index] = now;
   }
-  void EnableControls() override {
+  void JobsIdle() override {
     std::lock_guard lock(mutex_);
     done_ = true;
     cv_.notify_all();

@@ -238,10 +238,10 @@ bool SendPlainStreams(std::span<const std::uint8_t> image, int streams,
 
 // The last report of every row, counted by its text ("Success." or the
 // string id of any other).
-class FinalTexts final : public update::RowWriter {
+class FinalTexts final : public update::JobReportSink {
  public:
   explicit FinalTexts(int rows) : reports_(static_cast<std::size_t>(rows)) {}
-  void WriteRowReport(int row, const update::JobReport& report) override {
+  void WriteJobReport(int row, const update::JobReport& report) override {
     std::lock_guard lock(mutex_);
     reports_[static_cast<std::size_t>(row)] = report;
   }
@@ -263,9 +263,9 @@ class FinalTexts final : public update::RowWriter {
   std::vector<update::JobReport> reports_;
 };
 
-class DoneSignal final : public update::ControlsSwitch {
+class DoneSignal final : public update::IdleListener {
  public:
-  void EnableControls() override {
+  void JobsIdle() override {
     std::lock_guard lock(mutex_);
     done_ = true;
     cv_.notify_all();

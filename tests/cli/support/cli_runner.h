@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window/window_services.h"
 #include "cli/cli.h"
+#include "cli/program_services.h"
 
 namespace refloq::cli::testing {
 
@@ -22,8 +22,7 @@ struct CliResult {
 // The program's own string table, no language library, default settings.
 inline Startup TestStartup() {
   Startup startup;
-  startup.services = window::WindowServicesOfProgram();
-  startup.services.show_all_string = nullptr;
+  startup.services = cli::ProgramServicesOfProgram();
   startup.history_file = "";  // never the user's own history
   return startup;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// How the window shows a login result in the row of the scanner.
+// How a login result is named for scripts and shown to a user.
 #include "protocol/login_result.h"
 
-namespace refloq::window {
+namespace refloq::engine {
 
-struct LoginOutcome {
+struct LoginDescription {
   const char* name;  // stable name for scripts: "ok", "wrong_password",
                      // "locked_out", "not_ready", "usb"
   int text_id;       // "Ready" when accepted, else the row's text
@@ -13,6 +13,6 @@ struct LoginOutcome {
 // A scanner that was not ready, or the USB address, did not judge the
 // password: their texts say so rather than "Incorrect password", which
 // would invite retyping it into a lock-out.
-LoginOutcome DescribeLogin(protocol::LoginResult result);
+LoginDescription DescribeLogin(protocol::LoginResult result);
 
-}  // namespace refloq::window
+}  // namespace refloq::engine

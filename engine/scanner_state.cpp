@@ -1,9 +1,9 @@
-#include "app/window/device_state.h"
+#include "engine/scanner_state.h"
 
 #include "protocol/command_routines.h"
 #include "texts/string_ids.h"
 
-namespace refloq::window {
+namespace refloq::engine {
 
 DeviceState JudgeDeviceState(bool answered,
                              const protocol::sKestoDeviceStatus& status) {
@@ -33,4 +33,14 @@ int QueryUsbStatus() {
   return protocol::DecodeDeviceStatus(reply.data()).wFWInfo;
 }
 
-}  // namespace refloq::window
+StatusReading ReadStatus(const link::DeviceAddress& address) {
+  protocol::StatusReply reply{};
+  StatusReading reading;
+  reading.answered = protocol::ReadDeviceStatus(address, reply);
+  if (reading.answered) {
+    reading.status = protocol::DecodeDeviceStatus(reply.data());
+  }
+  return reading;
+}
+
+}  // namespace refloq::engine

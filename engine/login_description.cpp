@@ -1,10 +1,10 @@
-#include "app/window/login_outcome.h"
+#include "engine/login_description.h"
 
 #include "texts/string_ids.h"
 
-namespace refloq::window {
+namespace refloq::engine {
 
-LoginOutcome DescribeLogin(protocol::LoginResult result) {
+LoginDescription DescribeLogin(protocol::LoginResult result) {
   switch (result) {
     case protocol::LOGIN_RESULT_OK:
       return {"ok", texts::kTextReady};
@@ -20,4 +20,4 @@ LoginOutcome DescribeLogin(protocol::LoginResult result) {
   }
 }
 
-}  // namespace refloq::window
+}  // namespace refloq::engine

@@ -1,9 +1,10 @@
 #pragma once
-// A scanner's state as the window names it, from one status query, and
-// the window's USB status query.
+// A scanner's state as the system names it, from one status query, and
+// the USB scanner's status query.
+#include "link/device_address.h"
 #include "protocol/device_status.h"
 
-namespace refloq::window {
+namespace refloq::engine {
 
 // The result of a USB status query that got no answer.
 inline constexpr int kUsbNoAnswer = -1;
@@ -11,8 +12,9 @@ inline constexpr int kUsbNoAnswer = -1;
 struct DeviceState {
   const char* name;  // stable name for scripts: "ready", "busy", "error",
                      // "recovery" or "not_found"
-  int text_id;       // the window's text for it
-  // Whether the "USB" row is checked at start: ready or recovery mode.
+  int text_id;       // the text shown for it
+  // Whether the scanner may be chosen for an update: ready or recovery
+  // mode.
   bool selectable;
 };
 
@@ -28,4 +30,12 @@ DeviceState JudgeUsbState(int state);
 // kUsbNoAnswer.
 int QueryUsbStatus();
 
-}  // namespace refloq::window
+// One status query of a scanner: whether it answered whole, and its
+// status record (zeros when it did not).
+struct StatusReading {
+  bool answered = false;
+  protocol::sKestoDeviceStatus status{};
+};
+StatusReading ReadStatus(const link::DeviceAddress& address);
+
+}  // namespace refloq::engine

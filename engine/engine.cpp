@@ -1,0 +1,218 @@
+#include "engine/engine.h"
+
+#include <atomic>
+#include <set>
+#include <utility>
+
+#include "discovery/rediscovery.h"
+#include "engine/discovery_adaptors.h"
+#include "engine/scanner_state.h"
+#include "update/recovery_workflow.h"
+#include "update/slot_table.h"
+#include "update/update_workflow.h"
+#include "update/wia_control.h"
+
+namespace refloq::engine {
+namespace {
+
+WallTime Now() { return std::chrono::system_clock::now(); }
+
+// What a job's search for its restarted scanner uses; shared by the jobs
+// of a run and alive as long as any of them.
+struct Rediscovery {
+  explicit Rediscovery(
+      std::function<void(std::string_view, std::string_view)> notice)
+      : notices(std::move(notice)), window{device, update, notices, {}, ""} {}
+  internal::NoScanners device;
+  internal::NoScanners update;
+  internal::NoticeSink notices;
+  discovery::DiscoveryWindow window;
+};
+
+}  // namespace
+
+// The reports of one kind of job, turned into events.
+class Engine::Sink final : public update::JobReportSink {
+ public:
+  Sink(Engine& engine, JobKind kind) : engine_(engine), kind_(kind) {}
+
+  void JobBegan(int row, const link::DeviceAddress& address) override {
+    {
+      std::lock_guard lock(mutex_);
+      began_.insert(row);
+    }
+    const JobStartedEvent event{kind_, row, address, Now()};
+    engine_.Emit([&](RunListener& l) { l.OnJobStarted(event); });
+  }
+
+  void WriteJobReport(int row, const JobReport& report) override {
+    const link::DeviceAddress address = engine_.AddressOf(kind_, row);
+    const WallTime now = Now();
+    const JobReportedEvent reported{kind_, row, address, report, now};
+    engine_.Emit([&](RunListener& l) { l.OnJobReported(reported); });
+    if (!report.is_final()) {
+      // A cleared row is about to get a new job (or none).
+      if (report.is_cleared()) {
+        std::lock_guard lock(mutex_);
+        began_.erase(row);
+      }
+      return;
+    }
+    bool had_job = false;
+    {
+      std::lock_guard lock(mutex_);
+      had_job = began_.erase(row) > 0;
+    }
+    const JobEndedEvent ended{
+        kind_,          row,          address, report.outcome,
+        report.text_id, report.cause, had_job, now};
+    engine_.Emit([&](RunListener& l) { l.OnJobEnded(ended); });
+    engine_.Wake();
+  }
+
+  // Whether every job that began has written its final report.
+  bool NoneRunning() {
+    std::lock_guard lock(mutex_);
+    return began_.empty();
+  }
+
+ private:
+  Engine& engine_;
+  const JobKind kind_;
+  std::mutex mutex_;
+  std::set<int> began_;
+};
+
+class Engine::Idle final : public update::IdleListener {
+ public:
+  explicit Idle(Engine& engine) : engine_(engine) {}
+  void JobsIdle() override {
+    engine_.Emit([](RunListener& l) { l.OnIdle(); });
+    engine_.Wake();
+  }
+
+ private:
+  Engine& engine_;
+};
+
+Engine::Engine(EngineContext context)
+    : context_(std::move(context)),
+      update_sink_(std::make_unique<Sink>(*this, JobKind::kUpdate)),
+      recover_sink_(std::make_unique<Sink>(*this, JobKind::kRecoverFw)),
+      idle_(std::make_unique<Idle>(*this)),
+      board_(std::make_unique<update::JobBoard>(*update_sink_, *idle_)) {}
+
+Engine::~Engine() { Close(); }
+
+void Engine::Subscribe(RunListener& listener) {
+  listeners_.push_back(&listener);
+}
+
+void Engine::Emit(const auto& call) {
+  for (RunListener* listener : listeners_) call(*listener);
+}
+
+link::DeviceAddress Engine::AddressOf(JobKind kind, int row) const {
+  if (kind == JobKind::kRecoverFw) return link::DeviceAddress::Usb();
+  std::lock_guard lock(rows_mutex_);
+  const auto it = update_rows_.find(row);
+  return it != update_rows_.end() ? it->second : link::DeviceAddress::Usb();
+}
+
+void Engine::RunUpdate(const RunRequest& request) {
+  std::vector<update::CheckedRow> rows;
+  {
+    std::lock_guard lock(rows_mutex_);
+    for (const RunScanner& scanner : request.scanners) {
+      update_rows_.insert_or_assign(scanner.row, scanner.address);
+      rows.push_back({scanner.row, scanner.address});
+      const bool job = update::SlotTable::InRange(scanner.row) &&
+                       !board_->slots().IsBusy(scanner.row);
+      if (job && scanner.address.is_usb()) usb_job_started_ = true;
+    }
+  }
+  update::UpdateEnvironment environment;
+  environment.firmware = request.image.bytes;
+  environment.firmware_owner = request.image.owner;
+  environment.wait_for_wake = request.options.wait_for_wake;
+  environment.enable_downgrade = request.options.enable_downgrade;
+  environment.dry_run = request.options.dry_run;
+  environment.steps = context_.steps;
+  // The notices go to the subscribers, which outlive every job.
+  auto rediscovery = std::make_shared<Rediscovery>(
+      [this](std::string_view text, std::string_view caption) {
+        Emit([&](RunListener& l) { l.OnNotice(text, caption); });
+      });
+  environment.rediscover = [rediscovery](std::string_view wanted_id) {
+    return discovery::RediscoverDevice(rediscovery->window, wanted_id);
+  };
+
+  update::JobWorkers workers;
+  workers.update = update::MakeUpdateWorker(environment);
+  if (!request.options.dry_run) {
+    workers.usb_recovery = update::MakeRecoveryUsbWorker(environment);
+  }
+  workers.query_usb_status = [this] {
+    const int state = QueryUsbStatus();
+    Emit([state](RunListener& l) { l.OnUsbStateRead(state); });
+    return state;
+  };
+  update::ThreadLauncher& launcher = context_.launcher != nullptr
+                                         ? *context_.launcher
+                                         : update::DefaultThreadLauncher();
+  update::StartJobs(*board_, rows, workers, launcher, request.options.limits);
+}
+
+bool Engine::RecoverFw() {
+  {
+    std::lock_guard lock(rows_mutex_);
+    if (!board_->slots().IsBusy(0)) usb_job_started_ = true;
+  }
+  update::UpdateEnvironment environment;
+  environment.steps = context_.steps;
+  update::ThreadLauncher& launcher = context_.launcher != nullptr
+                                         ? *context_.launcher
+                                         : update::DefaultThreadLauncher();
+  return update::StartRecoverFw(*board_, *recover_sink_, environment, launcher);
+}
+
+std::vector<link::DeviceAddress> Engine::RequestStop() {
+  return board_->RequestStop();
+}
+
+bool Engine::StopRequested() const { return board_->StopRequested(); }
+
+bool Engine::SlotBusy(int row) const { return board_->slots().IsBusy(row); }
+
+bool Engine::AnyJobBusy() const { return board_->slots().AnyBusy(); }
+
+bool Engine::IsIdle() const {
+  return !board_->slots().AnyBusy() && update_sink_->NoneRunning() &&
+         recover_sink_->NoneRunning();
+}
+
+void Engine::Wake() {
+  { std::lock_guard lock(idle_mutex_); }
+  idle_cv_.notify_all();
+}
+
+void Engine::WaitUntilIdle() {
+  std::unique_lock lock(idle_mutex_);
+  // A job frees its slot around its final report: look again now and then
+  // rather than rely on one more notification.
+  while (!IsIdle()) idle_cv_.wait_for(lock, std::chrono::milliseconds(20));
+}
+
+void Engine::Close() {
+  {
+    std::lock_guard lock(rows_mutex_);
+    if (closed_) return;
+    closed_ = true;
+  }
+  board_->slots().WaitForWorkers(100, 1000);
+  if (!usb_job_started_) return;
+  std::optional<update::CWIAControl> wia;
+  update::JobWia(wia).StartWIA();
+}
+
+}  // namespace refloq::engine

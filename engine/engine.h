@@ -1,0 +1,121 @@
+#pragma once
+// The engine: the one place a front end (the window logic, refloq-cli, a
+// test) starts update runs and the Recover FW job, and follows them
+// through typed events (run_events.h).  It holds the 200 job slots, the
+// stop request and its context; finding scanners (finding.h), logging in
+// (login.h) and reading their facts (scanner_facts.h, scanner_state.h)
+// are beside it.
+//
+// Threads: runs are started from one thread at a time (a front end's
+// command thread); jobs run on workers of their own and report through
+// the subscribers.  RequestStop may be called from any thread.
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "engine/engine_context.h"
+#include "engine/run_events.h"
+#include "update/job_board.h"
+#include "update/job_starter.h"
+
+namespace refloq::engine {
+
+// One scanner of a run: its row (the slot its job takes; rows at 200 and
+// beyond get no job) and its address.
+struct RunScanner {
+  int row = 0;
+  link::DeviceAddress address;
+};
+
+// The deciphered image a run sends, and what keeps its bytes alive while
+// any job may still read them.
+struct RunImage {
+  std::span<const std::uint8_t> bytes;
+  std::shared_ptr<const void> owner;
+};
+
+struct RunOptions {
+  // At most so many jobs at once, no more starts after so many failures;
+  // 0 leaves a limit off.
+  update::StartLimits limits;
+  // Every check up to the image, then the scanner unlocked; no recovery
+  // transfer either.
+  bool dry_run = false;
+  // Waits for a sleeping scanner to wake up.
+  bool wait_for_wake = true;
+  // "EnableDowngrade" of the settings: nonzero runs the downgrade guard.
+  int enable_downgrade = 1;
+};
+
+struct RunRequest {
+  std::vector<RunScanner> scanners;
+  RunImage image;
+  RunOptions options;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineContext context);
+  // Close, if not closed yet.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Adds a subscriber of every run's events; before the first run.  It
+  // must outlive the engine's jobs.
+  void Subscribe(RunListener& listener);
+
+  // Starts one job per scanner, in order, 1000 ms apart, as far as the
+  // options and a stop request allow; returns when every scanner has its
+  // job or its final report.  A USB scanner in recovery mode gets the
+  // recovery transfer.
+  void RunUpdate(const RunRequest& request);
+  // The Recover FW job on the USB scanner, in slot 0, when that slot is
+  // free; then a 1000 ms pause.  Whether a job started.
+  bool RecoverFw();
+
+  // A stop request: no job starts any more, and each running job stops
+  // at its next safe point before its image.  Returns the addresses of
+  // jobs whose image is already on its way (they go on to their end).
+  // Stays for the engine's life.  Any thread.
+  std::vector<link::DeviceAddress> RequestStop();
+  bool StopRequested() const;
+  // Whether the slot of `row` holds a job, or any slot does.
+  bool SlotBusy(int row) const;
+  bool AnyJobBusy() const;
+  // Returns when no slot holds a job and every job that began has written
+  // its final report.  Not from a subscriber.
+  void WaitUntilIdle();
+
+  // Waits a while for the jobs' threads to end, then, once, starts the
+  // still-image service again when a USB job may have stopped it.
+  void Close();
+
+ private:
+  class Sink;
+  class Idle;
+  void Emit(const auto& call);
+  link::DeviceAddress AddressOf(JobKind kind, int row) const;
+
+  const EngineContext context_;
+  std::vector<RunListener*> listeners_;
+  std::unique_ptr<Sink> update_sink_;
+  std::unique_ptr<Sink> recover_sink_;
+  std::unique_ptr<Idle> idle_;
+  std::unique_ptr<update::JobBoard> board_;
+  bool IsIdle() const;
+  void Wake();
+
+  mutable std::mutex rows_mutex_;
+  std::mutex idle_mutex_;
+  std::condition_variable idle_cv_;
+  std::map<int, link::DeviceAddress> update_rows_;
+  bool usb_job_started_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace refloq::engine
