@@ -13,7 +13,7 @@ module: refloq_history_info
 short_description: Read the jobs of earlier firmware updates
 version_added: 1.0.0
 description:
-  - Runs C(refloq-cli history --json): the jobs of earlier updates run on
+  - Runs C(refloq-cli history --json) and returns the jobs of earlier updates run on
     this host, oldest first, all of them or those of one scanner.
   - Reads only; runs the same in check mode.
   - The history is C($XDG_STATE_HOME/refloq/history.jsonl) (else
@@ -50,7 +50,7 @@ EXAMPLES = r'''
 RETURN = r'''
 entries:
   description:
-    - The history's lines, oldest first: a scanner's object of a run's
+    - The history's lines, oldest first; each a scanner's object of a run's
       report with run_started, package_sha256 and dry_run added.
   returned: always
   type: list
@@ -74,10 +74,14 @@ from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import 
 )
 
 
+def argument_spec():
+    spec = dict(scanner=dict(type='str'))
+    spec.update(CLI_ARGUMENT_SPEC)
+    return spec
+
+
 def main():
-    argument_spec = dict(scanner=dict(type='str'))
-    argument_spec.update(CLI_ARGUMENT_SPEC)
-    module = AnsibleModule(argument_spec=argument_spec,
+    module = AnsibleModule(argument_spec=argument_spec(),
                            supports_check_mode=True)
     cli = find_cli(module, module.params['cli_path'])
     argv = [cli, '--json', 'history']

@@ -13,7 +13,7 @@ module: refloq_scanner_info
 short_description: Read the state and firmware version of QLM-8800Z scanners
 version_added: 1.0.0
 description:
-  - Runs C(refloq-cli inventory --json): per scanner its state, UUID,
+  - Runs C(refloq-cli inventory --json) and returns per scanner its state, UUID,
     firmware version and date stamp, whether it sleeps, and what an update
     would do.
   - Never locks a scanner and never writes to one; with I(password) it logs
@@ -99,11 +99,15 @@ VERDICTS = ('update', 'current', 'refused', 'busy', 'recovery',
             'needs-password', 'unreachable')
 
 
+def argument_spec():
+    spec = dict(expected_version=dict(type='str'))
+    spec.update(CLI_ARGUMENT_SPEC)
+    spec.update(SCANNER_ARGUMENT_SPEC)
+    return spec
+
+
 def main():
-    argument_spec = dict(expected_version=dict(type='str'))
-    argument_spec.update(CLI_ARGUMENT_SPEC)
-    argument_spec.update(SCANNER_ARGUMENT_SPEC)
-    module = AnsibleModule(argument_spec=argument_spec,
+    module = AnsibleModule(argument_spec=argument_spec(),
                            supports_check_mode=True)
     params = module.params
     check_common_params(module, require_target=False)

@@ -25,7 +25,7 @@ description:
     C(skipped), when C(refloq-cli) refuses the run (exit code 2), or when its
     output ends before its closing line; C(refused) (the scanner's downgrade
     guard) is a warning.
-  - In check mode nothing is locked or written: C(refloq-cli inventory)
+  - In check mode nothing is locked or written; C(refloq-cli inventory)
     reads each scanner's state and version and the module says which
     scanners would be updated.  With I(check_mode_probe=dry_run) it runs
     C(refloq-cli update --dry-run) instead, which logs in, locks and unlocks
@@ -76,7 +76,7 @@ options:
     type: int
   timeout:
     description:
-      - Seconds after which the module asks C(refloq-cli) to stop (SIGTERM):
+      - Seconds after which the module asks C(refloq-cli) to stop (SIGTERM);
         no more jobs start, jobs before their image stop and unlock their
         scanner, images already on their way go to their end.
       - The module then waits up to I(stop_grace) seconds for the run to
@@ -111,7 +111,7 @@ options:
       - What check mode runs.
       - C(inventory) reads the scanners' records only (never locks, never
         writes).
-      - C(dry_run) runs C(refloq-cli update --dry-run): every check up to the
+      - C(dry_run) runs C(refloq-cli update --dry-run), every check up to the
         image, which logs in and locks and unlocks each scanner.
     type: str
     choices: [inventory, dry_run]
@@ -429,8 +429,8 @@ def exit_when_all_current(module, cli, result):
     module.exit_json(**result)
 
 
-def main():
-    argument_spec = dict(
+def argument_spec():
+    spec = dict(
         package=dict(type='path'),
         package_sha256=dict(type='str'),
         expected_version=dict(type='str'),
@@ -446,9 +446,13 @@ def main():
         check_mode_probe=dict(type='str', default='inventory',
                               choices=['inventory', 'dry_run']),
     )
-    argument_spec.update(CLI_ARGUMENT_SPEC)
-    argument_spec.update(SCANNER_ARGUMENT_SPEC)
-    module = AnsibleModule(argument_spec=argument_spec,
+    spec.update(CLI_ARGUMENT_SPEC)
+    spec.update(SCANNER_ARGUMENT_SPEC)
+    return spec
+
+
+def main():
+    module = AnsibleModule(argument_spec=argument_spec(),
                            supports_check_mode=True)
     started = time.time()
     params = module.params

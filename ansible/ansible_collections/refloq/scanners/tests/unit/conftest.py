@@ -2,7 +2,7 @@
 # Copyright: Refloq developers
 # GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
 """Runs a module of the collection in-process against the stand-in
-refloq-cli (fake_refloq_cli.py): its real output (after no_log masking),
+refloq-cli (fake-refloq-cli, which runs fake_refloq_cli.py): its real output (after no_log masking),
 and every call the stand-in recorded."""
 
 from __future__ import absolute_import, division, print_function
@@ -22,7 +22,7 @@ COLLECTIONS_ROOT = os.path.abspath(os.path.join(HERE, *(['..'] * 5)))
 if COLLECTIONS_ROOT not in sys.path:
     sys.path.insert(0, COLLECTIONS_ROOT)
 
-FAKE_CLI = os.path.join(HERE, 'fake_refloq_cli.py')
+FAKE_CLI = os.path.join(HERE, 'fake-refloq-cli')
 
 
 class FakeCli(object):
@@ -33,6 +33,7 @@ class FakeCli(object):
         self.play_file = str(tmp_path / 'play.json')
         monkeypatch.setenv('FAKE_REFLOQ_LOG', self.log)
         monkeypatch.setenv('FAKE_REFLOQ_PLAY', self.play_file)
+        monkeypatch.setenv('FAKE_REFLOQ_PYTHON', sys.executable)
         self.play({})
 
     def play(self, play):
