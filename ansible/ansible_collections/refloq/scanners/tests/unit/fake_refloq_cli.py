@@ -7,7 +7,9 @@ arguments and standard input) and answers as the test's play says.
 FAKE_REFLOQ_PLAY names a JSON file: {"COMMAND": {"stdout": [object or
 text, ...], "stderr": [text, ...], "rc": N, "report": object,
 "until_sigterm": bool, "kill_self": bool}, ...} by subcommand
-(`update`, `update --dry-run` as "dry-run", `inventory`, `history`).
+(`update`, `update --dry-run` as "dry-run", `inventory`, `history`); a
+list instead of one such object answers the first call with its first
+item, the second with the next, and every later call with the last.
 FAKE_REFLOQ_LOG names the file each call is appended to, one JSON line."""
 
 from __future__ import absolute_import, division, print_function
@@ -21,6 +23,14 @@ import time
 __metaclass__ = type
 
 
+def _command(argv):
+    words = [a for a in argv if not a.startswith('-')]
+    command = words[0] if words else ''
+    if command == 'update' and '--dry-run' in argv:
+        command = 'dry-run'
+    return command
+
+
 def main():
     argv = sys.argv[1:]
     if argv == ['--version']:
@@ -31,11 +41,12 @@ def main():
         log.write(json.dumps(dict(argv=argv, stdin=stdin)) + '\n')
     with open(os.environ['FAKE_REFLOQ_PLAY']) as handle:
         play = json.load(handle)
-    words = [a for a in argv if not a.startswith('-')]
-    command = words[0] if words else ''
-    if command == 'update' and '--dry-run' in argv:
-        command = 'dry-run'
+    command = _command(argv)
     act = play.get(command, {})
+    if isinstance(act, list):
+        earlier = sum(1 for line in open(os.environ['FAKE_REFLOQ_LOG'])
+                      if _command(json.loads(line)['argv']) == command)
+        act = act[min(earlier, len(act)) - 1] if act else {}
 
     stopped = []
     if act.get('until_sigterm'):
