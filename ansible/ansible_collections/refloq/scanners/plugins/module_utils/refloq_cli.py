@@ -269,6 +269,14 @@ def failed_scanners(scanners):
     return [s for s in scanners if s.get('outcome') not in GOOD_OUTCOMES]
 
 
+def exit_ok(module, result):
+    """Ends a task that did not fail.  Said outright: Ansible takes a result
+    with a nonzero `rc` and no `failed` for a failure, and exit code 1 (a
+    scanner refused, or did not answer an inventory) is not one here."""
+    result['failed'] = False
+    module.exit_json(**result)
+
+
 def scanner_name(scanner):
     return scanner.get('address') or scanner.get('uuid') or '?'
 

@@ -69,6 +69,7 @@ stderr_lines:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import (
     CLI_ARGUMENT_SPEC,
+    exit_ok,
     find_cli,
     run_cli,
 )
@@ -99,7 +100,7 @@ def main():
     if run.unparsed:
         module.warn('%d history lines were not JSON objects'
                     % len(run.unparsed))
-    module.exit_json(**result)
+    exit_ok(module, result)
 
 
 if __name__ == '__main__':

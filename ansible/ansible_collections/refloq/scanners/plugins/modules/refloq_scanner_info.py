@@ -89,6 +89,7 @@ from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import 
     EXIT_USAGE,
     SCANNER_ARGUMENT_SPEC,
     check_common_params,
+    exit_ok,
     find_cli,
     password_input,
     run_cli,
@@ -138,7 +139,7 @@ def main():
     if run.rc not in (0, 1):
         module.fail_json(msg='refloq-cli inventory ended with exit code %s'
                          % run.rc, **result)
-    module.exit_json(**result)
+    exit_ok(module, result)
 
 
 if __name__ == '__main__':

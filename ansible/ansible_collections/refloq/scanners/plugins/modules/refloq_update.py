@@ -209,6 +209,7 @@ from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import 
     EXIT_USAGE,
     SCANNER_ARGUMENT_SPEC,
     check_common_params,
+    exit_ok,
     failed_scanners,
     find_cli,
     password_input,
@@ -332,7 +333,7 @@ def finish(module, run, report, report_error, result, changed_outcomes):
         result['msg'] = '%s; %s' % (head, '; '.join(problems))
         module.fail_json(**result)
     result['msg'] = head
-    module.exit_json(**result)
+    exit_ok(module, result)
 
 
 def read_inventory(module, cli, result):
@@ -407,7 +408,7 @@ def probe_with_inventory(module, cli, result):
         result['msg'] = '%s; %s' % (head, '; '.join(problems))
         module.fail_json(**result)
     result['msg'] = head
-    module.exit_json(**result)
+    exit_ok(module, result)
 
 
 def exit_when_all_current(module, cli, result):
@@ -426,7 +427,7 @@ def exit_when_all_current(module, cli, result):
         result['diff'] = version_diff(versions, versions)
     result['msg'] = 'every scanner already reports %s' % (
         module.params['expected_version'])
-    module.exit_json(**result)
+    exit_ok(module, result)
 
 
 def argument_spec():

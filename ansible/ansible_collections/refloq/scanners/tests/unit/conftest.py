@@ -48,7 +48,8 @@ class FakeCli(object):
             return [json.loads(line) for line in handle if line.strip()]
 
     def run(self, main, args, check_mode=False, diff=False):
-        """Runs `main` with `args`; the module's JSON result."""
+        """Runs `main` with `args`; the module's JSON result as the task
+        sees it."""
         from ansible.module_utils import basic
         from ansible.module_utils.common import warnings
         from ansible.module_utils.common.text.converters import to_bytes
@@ -70,7 +71,11 @@ class FakeCli(object):
         finally:
             sys.stdout = saved
             basic._ANSIBLE_ARGS = None
-        return json.loads(out.text())
+        result = json.loads(out.text())
+        # What Ansible's task executor makes of a result without `failed`.
+        if 'failed' not in result:
+            result['failed'] = result.get('rc') not in (None, 0, '0')
+        return result
 
 
 class _Capture(object):
