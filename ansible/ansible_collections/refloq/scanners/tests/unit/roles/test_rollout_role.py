@@ -70,18 +70,18 @@ CASES = [
                           run([(A, 'current'), (B, 'updated')])]},
          commands=['inventory', 'inventory', 'update ' + A, 'inventory',
                    'update %s %s' % (A, B), 'inventory'],
-         rc=0, fetched=['canary.json', 'waves.json']),
+         rc=0, fetched=['canary.json', 'waves.json'], updated=2),
     dict(id='check mode reads only',
          check_mode=True,
          play={'inventory': verdicts('update', 'current')},
          commands=['inventory'] * 3,
-         rc=0, fetched=[]),
+         rc=0, fetched=[], updated=0),
     dict(id='a failing canary stops the site',
          check_mode=False,
          play={'inventory': verdicts('update', 'update'),
                'update': run([(A, 'failed')], rc=1)},
          commands=['inventory', 'inventory', 'update ' + A],
-         rc=2, fetched=['canary.json']),
+         rc=2, fetched=['canary.json'], updated=0),
 ]
 
 
@@ -98,6 +98,7 @@ def test_rollout_stages(fake_cli, tmp_path, case):
                ANSIBLE_LOCAL_TEMP=str(tmp_path / 'local-tmp'),
                ANSIBLE_REMOTE_TEMP=str(tmp_path / 'remote-tmp'),
                ANSIBLE_ASYNC_DIR=str(tmp_path / 'async'),
+               ANSIBLE_SHOW_CUSTOM_STATS='1',
                ANSIBLE_NOCOLOR='1')
     # -v shows each module's result: the password must not be among them.
     argv = ['ansible-playbook', '-v', '-i', 'localhost,', '-e',
@@ -122,6 +123,8 @@ def test_rollout_stages(fake_cli, tmp_path, case):
     fetched = sorted(name.split('-', 1)[1] for name in os.listdir(
         str(controller / 'localhost'))) if case['fetched'] else []
     assert [n for n in fetched if n.endswith('.json')] == case['fetched']
+    # The counts of set_stats, as numbers.
+    assert '"refloq_updated": %d' % case['updated'] in output
     changed = re.search(r'^localhost\s*:.*\bchanged=(\d+)', output, re.M)
     assert changed, output[-2000:]
     assert int(changed.group(1)) > 0
