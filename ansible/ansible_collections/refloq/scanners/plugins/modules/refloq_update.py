@@ -19,7 +19,9 @@ description:
     left alone (outcome C(current)), and every updated scanner must report it
     after its restart; a second run then changes nothing.  The module first
     reads the scanners with C(refloq-cli inventory); when every one already
-    reports the version, no update runs at all (and no report is written).
+    reports the version, no update runs at all (and no report is written),
+    and when a scanner refused the password (wrong, or locked out) the task
+    fails before the update would try it again.
   - C(changed) is true only when a scanner was updated.  The task fails when a
     scanner's outcome is C(failed), C(cancelled), C(not-started) or
     C(skipped), when C(refloq-cli) refuses the run (exit code 2), or when its
@@ -224,6 +226,14 @@ from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import 
 
 # Inventory verdicts a real run would end as failures for.
 FAILING_VERDICTS = frozenset(['unreachable', 'needs-password'])
+# Logins of inventory's that an update would only repeat: each try of a
+# wrong password brings a scanner's lock-out nearer.
+REFUSED_LOGINS = frozenset(['wrong_password', 'locked_out'])
+
+
+def refused_logins(scanners):
+    return ['%s (%s)' % (scanner_name(s), s['login']) for s in scanners
+            if s.get('login') in REFUSED_LOGINS]
 
 
 def update_options(params, dry_run):
@@ -372,7 +382,8 @@ def read_inventory(module, cli, result):
             address=item.get('address'), uuid=item.get('uuid'),
             version_before=item.get('version'),
             version_after=item.get('version') if outcome == 'current' else None,
-            text=item.get('text'), outcome=outcome, verdict=verdict))
+            text=item.get('text'), outcome=outcome, verdict=verdict,
+            login=item.get('login')))
     return run, scanners
 
 
@@ -384,6 +395,10 @@ def probe_with_inventory(module, cli, result):
     if run.rc not in (0, 1):
         problems.append('refloq-cli inventory ended with exit code %s'
                         % run.rc)
+    refused = refused_logins(scanners)
+    if refused:
+        problems.append('the password was not accepted: %s'
+                        % ', '.join(refused))
     for scanner in scanners:
         if scanner['verdict'] in FAILING_VERDICTS:
             problems.append('%s: %s (%s)' % (
@@ -414,8 +429,16 @@ def probe_with_inventory(module, cli, result):
 def exit_when_all_current(module, cli, result):
     """With an expected version: when inventory finds every scanner already
     at it, the run is over before any login for an update, lock or image
-    (no report is written then)."""
+    (no report is written then); when a scanner refused the password, the
+    task fails before the update would try it again."""
     run, scanners = read_inventory(module, cli, result)
+    refused = refused_logins(scanners)
+    if refused:
+        result['scanners'] = scanners
+        result['summary'] = summarize(scanners)
+        result['msg'] = ('the password was not accepted, no update was '
+                         'started: %s' % ', '.join(refused))
+        module.fail_json(**result)
     if run.rc != 0 or not scanners or any(
             s['outcome'] != 'current' for s in scanners):
         return

@@ -86,6 +86,16 @@ CASES = [
                'update': {'rc': 99}},
          changed=False, summary={'current': 2, 'updated': 0},
          commands=['inventory']),
+    dict(id='a refused password is not tried again by the update',
+         args=dict(BOTH, expected_version='2.31'),
+         play={'inventory': {'rc': 1, 'stdout': [
+             inventory_line(A, 'update'),
+             dict(inventory_line(B, 'needs-password'),
+                  login='wrong_password')]},
+               'update': {'rc': 99}},
+         changed=False, fails=['password was not accepted',
+                               B + ' (wrong_password)'],
+         commands=['inventory']),
     dict(id='exit 2 with its message',
          args=dict(BOTH, package='/srv/missing.bin'),
          play={'update': {'rc': 2, 'stdout': [
