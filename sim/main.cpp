@@ -7,6 +7,7 @@
 //   scanner-sim --password secret --lockout 5
 //   scanner-sim --count 3 --wsd --wsd-interface 10.200.1.1
 //   scanner-sim --scenario fleet.json --expect-sha256 HEX
+//   scanner-sim --count 3 --version-after-update 2.31
 //
 // Prints every block and data phase it receives; stops on SIGINT or
 // SIGTERM, or with --stop-at-end-of-input when its standard input ends.  With
@@ -69,8 +70,31 @@ struct Options {
   std::uint32_t wsd_delay_ms = 500;
   std::vector<std::string> wsd_interfaces;
   std::string expect_sha256;
+  std::string version_after_update;
   bool stop_at_end_of_input = false;
 };
+
+// "MAJOR.MINOR" as inventory prints a version ("2.31", "2.05": the minor
+// has at least two digits, so "2.5" is not taken for 2.50).
+std::optional<std::uint32_t> ParseVersionText(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || text.size() - dot - 1 < 2) {
+    return std::nullopt;
+  }
+  unsigned long parts[2] = {0, 0};
+  const std::string pieces[2] = {text.substr(0, dot), text.substr(dot + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& piece = pieces[i];
+    if (piece.empty() || piece.size() > 5 ||
+        piece.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    parts[i] = std::stoul(piece);
+    if (parts[i] > 0xFFFF) return std::nullopt;
+  }
+  return refloq::protocol::MakeVersion(static_cast<std::uint16_t>(parts[0]),
+                                       static_cast<std::uint16_t>(parts[1]));
+}
 
 // Exit code when a scanner received no image or another one.
 constexpr int kExitImageMismatch = 3;
@@ -170,7 +194,22 @@ bool BuildScenario(const Options& options, Scenario& scenario,
       setup.faults.push_back(*fault);
     }
   }
+  std::optional<std::uint32_t> version_after;
+  if (!options.version_after_update.empty()) {
+    version_after = ParseVersionText(options.version_after_update);
+    if (!version_after) {
+      error = "--version-after-update \"" + options.version_after_update +
+              "\" is not a version such as 2.31";
+      return false;
+    }
+  }
   for (ScannerSetup& setup : scenario.scanners) {
+    if (version_after) {
+      // The new version appears as the scanner returns from its restart:
+      // a scanner without a timeline of its own gets the default one.
+      if (!setup.timeline) setup.timeline.emplace();
+      setup.timeline->version_after_update = version_after;
+    }
     if (options.password) setup.state.login.password = options.password;
     if (options.lockout_limit > 0) {
       setup.state.status_ext.bLoginLockout = 1;
@@ -219,6 +258,10 @@ int main(int argc, char** argv) {
   app.add_option("--expect-sha256", options.expect_sha256,
                  "On stopping, check every scanner's images against this "
                  "SHA-256 (exit code 3 unless each received it intact)");
+  app.add_option("--version-after-update", options.version_after_update,
+                 "Every scanner goes through an update when it receives an "
+                 "image and reports this firmware version (e.g. 2.31) after "
+                 "its restart");
   app.add_flag("--stop-at-end-of-input", options.stop_at_end_of_input,
                "Also stop when standard input ends");
   try {

@@ -110,12 +110,37 @@ bool ReadLogin(const json& object, ScannerState& state, std::string& error) {
          ReadNumber(object, "failures", state.status_ext.bLoginFailures, error);
 }
 
+// A version field, [major, minor], into `out` when it is there.
+bool ReadVersion(const json& object, const char* name, std::uint32_t& out,
+                 std::string& error) {
+  const auto found = object.find(name);
+  if (found == object.end()) return true;
+  const json& version = *found;
+  if (!version.is_array() || version.size() != 2 ||
+      !version[0].is_number_unsigned() || !version[1].is_number_unsigned() ||
+      version[0].get<std::uint64_t>() > 0xFFFF ||
+      version[1].get<std::uint64_t>() > 0xFFFF) {
+    error = std::string("\"") + name + "\" must be [major, minor]";
+    return false;
+  }
+  out = protocol::MakeVersion(version[0].get<std::uint16_t>(),
+                              version[1].get<std::uint16_t>());
+  return true;
+}
+
 // "timeline": the update timeline's options, every field optional.
 bool ReadTimeline(const json& object, UpdateTimelineOptions& options,
                   std::string& error) {
   if (!object.is_object()) {
     error = "\"timeline\" must be an object";
     return false;
+  }
+  if (object.contains("version_after_update")) {
+    std::uint32_t version = 0;
+    if (!ReadVersion(object, "version_after_update", version, error)) {
+      return false;
+    }
+    options.version_after_update = version;
   }
   return ReadNumber(object, "image_reply_error", options.image_reply_error,
                     error) &&
@@ -145,17 +170,8 @@ bool ReadScanner(const json& object, ScannerSetup& setup, std::string& error) {
   }
   ScannerState& state = setup.state;
   if (!ReadText(object, "uuid", state.uuid_text, error)) return false;
-  if (object.contains("version")) {
-    const json& version = object["version"];
-    if (!version.is_array() || version.size() != 2 ||
-        !version[0].is_number_unsigned() || !version[1].is_number_unsigned() ||
-        version[0].get<std::uint64_t>() > 0xFFFF ||
-        version[1].get<std::uint64_t>() > 0xFFFF) {
-      error = "\"version\" must be [major, minor]";
-      return false;
-    }
-    state.firmware_info.version = protocol::MakeVersion(
-        version[0].get<std::uint16_t>(), version[1].get<std::uint16_t>());
+  if (!ReadVersion(object, "version", state.firmware_info.version, error)) {
+    return false;
   }
   if (!ReadNumber(object, "wFWInfo", state.status.wFWInfo, error) ||
       !ReadNumber(object, "dwLastErr", state.status.dwLastErr, error) ||

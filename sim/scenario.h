@@ -16,11 +16,13 @@
 //                       "done_ms": 4000, "restart_ms": 20000,
 //                       "busy_after_restart_ms": 0, "wake_after_ms": 30000,
 //                       "image_reply_error": 0, "fail_at": 0,
-//                       "stuck_at": 0 } } ] }
+//                       "stuck_at": 0, "version_after_update": [2, 31] } }
+//     ] }
 //
 // Every field but "address" may be left out.  A scanner with "timeline"
 // goes through an update when it receives an image (sim/update_timeline.h;
-// 4294967295 stands for "never" in restart_ms and wake_after_ms).
+// 4294967295 stands for "never" in restart_ms and wake_after_ms) and, with
+// "version_after_update", reports that version after its restart.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -163,8 +163,11 @@ void UpdateTimeline::Run() {
 
   if (options_.on_return) options_.on_return();
   const bool busy = options_.busy_after_restart_ms != 0;
-  engine_.UpdateState([busy](ScannerState& s) {
+  engine_.UpdateState([busy, this](ScannerState& s) {
     s.status = {};
+    if (options_.version_after_update) {
+      s.firmware_info.version = *options_.version_after_update;
+    }
     if (busy) s.status.wFWInfo = protocol::SCANNER_STATUS_BUSY;
     s.lock_key.reset();  // the restart forgets the lock
     s.control_pipe_locked = false;

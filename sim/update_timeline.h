@@ -3,11 +3,11 @@
 // 257 with the image and answers after the data, then reports
 // SCANNER_STATUS_UPDATING with a rising bProgress, reports the update done
 // (ready, progress 0), restarts (no connection is answered for a while) and
-// comes back ready with its UUID.  Faults on demand: an error in the reply
-// after the image, LAST_ERR_UPDATE_FAILED during the update, progress that
-// sticks, no return, busy for a while after the return, another UUID from
-// the second read on, and a sleeping scanner that wakes after a delay or
-// never.
+// comes back ready with its UUID, and with a new firmware version when one
+// is given.  Faults on demand: an error in the reply after the image,
+// LAST_ERR_UPDATE_FAILED during the update, progress that sticks, no
+// return, busy for a while after the return, another UUID from the second
+// read on, and a sleeping scanner that wakes after a delay or never.
 //
 // A component of its own: it installs its handlers on the engine and runs
 // one thread that moves the scanner through the phases at the times of the
@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,9 @@ struct UpdateTimelineOptions {
   // Called as the scanner returns, before it answers again (a test moves
   // it to another address here).
   std::function<void()> on_return;
+  // Set: the firmware version information record 4 reports from the
+  // return on (the image it took is now running); else the version stays.
+  std::optional<std::uint32_t> version_after_update;
 
   // A scanner that sleeps (bSleep 1) wakes this long after the timeline
   // is attached (kNever: it never wakes).

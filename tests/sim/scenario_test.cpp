@@ -60,7 +60,7 @@ TEST(Scenario, TimelineOptions) {
                       "done_ms": 100, "restart_ms": 4294967295,
                       "busy_after_restart_ms": 300, "wake_after_ms": 2000,
                       "image_reply_error": 28673, "fail_at": 50,
-                      "stuck_at": 75 } },
+                      "stuck_at": 75, "version_after_update": [2, 31] } },
       { "address": "127.0.0.3", "timeline": {} },
       { "address": "127.0.0.4" } ] })",
                                       error);
@@ -76,11 +76,13 @@ TEST(Scenario, TimelineOptions) {
   EXPECT_EQ(options.image_reply_error, 0x7001u);
   EXPECT_EQ(options.fail_at, 50);
   EXPECT_EQ(options.stuck_at, 75);
+  EXPECT_EQ(options.version_after_update, protocol::MakeVersion(2, 31));
   // An empty object is the timeline's defaults; no field, no timeline.
   ASSERT_TRUE(scenario->scanners[1].timeline);
   EXPECT_EQ(scenario->scanners[1].timeline->restart_ms,
             UpdateTimelineOptions{}.restart_ms);
   EXPECT_EQ(scenario->scanners[1].timeline->wake_after_ms, kNever);
+  EXPECT_FALSE(scenario->scanners[1].timeline->version_after_update);
   EXPECT_FALSE(scenario->scanners[2].timeline);
 }
 
@@ -114,6 +116,10 @@ TEST(Scenario, RejectsWhatItCannotRun) {
        "\"progress_step\""},
       {R"({"scanners": [{"address": "127.0.0.2", "timeline": {"restart_ms": -1}}]})",
        "\"restart_ms\""},
+      {R"({"scanners": [{"address": "127.0.0.2", "timeline": {"version_after_update": "2.31"}}]})",
+       "\"version_after_update\" must be [major, minor]"},
+      {R"({"scanners": [{"address": "127.0.0.2", "timeline": {"version_after_update": [2, 70000]}}]})",
+       "\"version_after_update\" must be [major, minor]"},
       {R"({"scanners": [{"address": "127.0.0.2", "faults": [{"action": "explode"}]}]})",
        "unknown fault action"},
       {R"({"scanners": [{"address": "127.0.0.2", "faults": [{"action": "close", "phase": 3}]}]})",

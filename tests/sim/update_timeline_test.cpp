@@ -108,6 +108,41 @@ TEST_F(Timeline, UpdatesRestartsAndReturnsAtAnotherAddress) {
   EXPECT_FALSE(answered);
 }
 
+// Information record 4 as the scanner reports it after its return: the
+// version it was given, else the one it had (a second run finds it current
+// only in the first case).
+TEST_F(Timeline, VersionAfterTheReturn) {
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> version_after_update;
+    std::uint32_t reported;
+  } rows[] = {
+      {"no version given", std::nullopt, p::MakeVersion(2, 30)},
+      {"2.31 given", p::MakeVersion(2, 31), p::MakeVersion(2, 31)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    timeline_.reset();
+    engine_.UpdateState([](ScannerState& s) {
+      s.status = {};
+      s.firmware_info.version = p::MakeVersion(2, 30);
+    });
+    UpdateTimelineOptions options;
+    options.progress_step = 100;
+    options.done_ms = 1000;
+    options.restart_ms = 1000;
+    options.version_after_update = row.version_after_update;
+    timeline_.emplace(engine_, options);
+    p::StatusReply reply{};
+    ASSERT_TRUE(
+        SendImage("127.0.0.2", std::vector<std::uint8_t>(64, 1), reply));
+    ASSERT_TRUE(timeline_->WaitForPhase(TimelinePhase::kBack, 20000));
+    p::FirmwareInfoRecord record{};
+    ASSERT_TRUE(p::ReadFirmwareInfo("127.0.0.2", record));
+    EXPECT_EQ(p::DecodeFirmwareInfo(record).version, row.reported);
+  }
+}
+
 TEST_F(Timeline, AnErrorAfterTheImageStartsNoUpdate) {
   UpdateTimelineOptions options;
   options.image_reply_error = 0x7001;
