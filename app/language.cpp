@@ -58,7 +58,8 @@ std::string LanguageLibraryName(std::uint16_t lang_id) {
 }
 
 bool LoadLanguageLibrary(const std::string& module_path,
-                         UiLanguageSource ui_language) {
+                         UiLanguageSource ui_language,
+                         LanguageFolder folder_policy) {
   ReleaseLanguageLibrary();
   std::uint16_t lang_id = Settings(module_path).LangId();
   if (lang_id == kLangIdUserDefault) lang_id = ui_language();
@@ -67,7 +68,7 @@ bool LoadLanguageLibrary(const std::string& module_path,
   const std::string folder =
       parts.drive + parts.folder + kLanguageFolder + platform::kPathSeparator;
   // An existing folder, or one that cannot be made, is no obstacle.
-  platform::CreateFolder(folder);
+  if (folder_policy == LanguageFolder::kCreate) platform::CreateFolder(folder);
 
   const std::string name = LanguageLibraryName(lang_id);
   if (name.empty()) return false;
@@ -78,9 +79,9 @@ bool LoadLanguageLibrary(const std::string& module_path,
   return loaded;
 }
 
-bool LoadLanguageLibrary() {
+bool LoadLanguageLibrary(LanguageFolder folder_policy) {
   return LoadLanguageLibrary(platform::ModuleFilePath(),
-                             &platform::UserDefaultUiLanguage);
+                             &platform::UserDefaultUiLanguage, folder_policy);
 }
 
 bool IsLanguageLibraryLoaded() { return CurrentLibrary() != nullptr; }

@@ -32,13 +32,20 @@ std::string LanguageLibraryName(std::uint16_t lang_id);
 // The user's UI language (GetUserDefaultUILanguage).
 using UiLanguageSource = std::uint16_t (*)();
 
+// Whether a missing "LANG" folder is created (the window's start-up) or
+// left missing (a program installed into a shared folder such as /usr/bin).
+enum class LanguageFolder { kCreate, kUseIfPresent };
+
 // Chooses and loads the language library for the program at `module_path`,
-// creating its "LANG" folder when missing; true when a library was loaded.
-// Replaces any library loaded before.  Called once, at start-up.
-bool LoadLanguageLibrary(const std::string& module_path,
-                         UiLanguageSource ui_language);
+// creating its "LANG" folder when missing unless told not to; true when a
+// library was loaded.  Replaces any library loaded before.  Called once, at
+// start-up.
+bool LoadLanguageLibrary(
+    const std::string& module_path, UiLanguageSource ui_language,
+    LanguageFolder folder_policy = LanguageFolder::kCreate);
 // The same for the running program and the user's real UI language.
-bool LoadLanguageLibrary();
+bool LoadLanguageLibrary(
+    LanguageFolder folder_policy = LanguageFolder::kCreate);
 
 bool IsLanguageLibraryLoaded();
 // Releases the library; texts come from the program's own table again.

@@ -6,6 +6,9 @@
 //                               UsbProductId (0x8800)
 //   Settings.ini [Development]  LANG_ID (9999), SHOW_ALL_STRING (0)
 //
+// A program installed by a package (refloq-cli in /usr/bin) may name a
+// fallback Refloq.ini, read when none stands beside the program.
+//
 // Each accessor reads its file when called, so a changed file takes effect
 // at the next read (LoadFW and FW_Ver are read at every Update Start).  A
 // missing file, section or key gives the default; the private-profile
@@ -34,12 +37,18 @@ std::string GetSettingsPath(std::string_view name_part,
 // The same for the running program.
 std::string GetSettingsPath(std::string_view name_part);
 
+// The Refloq.ini that the running program reads when none stands beside
+// it (empty: none).  Set once at start-up, before any settings are read.
+void SetRefloqIniFallback(std::string path);
+
 class Settings {
  public:
   // The settings of the running program.
   Settings();
-  // The settings of a program at `module_path` (tests).
-  explicit Settings(std::string module_path);
+  // The settings of a program at `module_path` (tests), with Refloq.ini
+  // taken from `refloq_ini_fallback` when none stands beside the program.
+  explicit Settings(std::string module_path,
+                    const std::string& refloq_ini_fallback = {});
 
   // Refloq.ini [Default]
   // Source of the firmware container: 0 the program's resource, 1 the
@@ -58,7 +67,10 @@ class Settings {
   std::uint16_t ShowAllString() const;
 
  private:
+  std::string RefloqIni() const;
+
   std::string refloq_ini_;
+  std::string refloq_ini_fallback_;
   std::string settings_ini_;
 };
 

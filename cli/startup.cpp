@@ -12,8 +12,15 @@ namespace refloq::cli {
 // services (Refloq.ini read when the window reads it).  The window's "Load Lang
 // OK" line is left out: standard output carries results only.  The string test
 // mode belongs to the window.
+//
+// Installed by a package the program lies in a shared folder (/usr/bin):
+// a missing "LANG" is not created there, and Refloq.ini comes from the
+// system's settings folder when none stands beside the program.
 Startup StartLikeTheWindow() {
-  app::LoadLanguageLibrary();
+#ifdef REFLOQ_SYSTEM_REFLOQ_INI
+  app::SetRefloqIniFallback(REFLOQ_SYSTEM_REFLOQ_INI);
+#endif
+  app::LoadLanguageLibrary(app::LanguageFolder::kUseIfPresent);
   platform::SetScannerUsbIdentity(app::Settings().UsbIdentity());
   Startup startup;
   startup.services = ProgramServicesOfProgram();

@@ -5,10 +5,12 @@
 
 #include "app/refloq_app.h"
 #include "app/win32/console_route.h"
+#include "app/win32/library_search.h"
 #include "app/win32/window_shell.h"
 #include "platform/clock.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  refloq::win32::RestrictLibrarySearchToSystemFolder();
   refloq::platform::Clock::SetScaleFromEnvironment();
   refloq::win32::RouteConsoleTexts();
   refloq::win32::WindowShell shell(instance);

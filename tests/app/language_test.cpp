@@ -189,6 +189,16 @@ TEST_F(Language, CreatesTheLangFolderEvenWhenNoLibraryIsWanted) {
   EXPECT_TRUE(fs::is_directory(program_.LangFolder()));
 }
 
+TEST_F(Language, AnInstalledCliLeavesAMissingLangFolderMissing) {
+  program_.WriteFile("Settings.ini", "[Development]\nLANG_ID=1031\n");
+  EXPECT_FALSE(LoadLanguageLibrary(program_.ModulePath(), UiEnglish,
+                                   LanguageFolder::kUseIfPresent));
+  EXPECT_FALSE(fs::exists(program_.LangFolder()));
+  program_.AddLibrary("de_DE.dll", "de_DE.dll");
+  EXPECT_TRUE(LoadLanguageLibrary(program_.ModulePath(), UiEnglish,
+                                  LanguageFolder::kUseIfPresent));
+}
+
 TEST_F(Language, ALibraryLackingAnIdGivesAnEmptyText) {
   program_.WriteFile("Settings.ini", "[Development]\nLANG_ID=1031\n");
   program_.AddLibrary("de_DE.dll", "de_DE.dll");

@@ -94,5 +94,46 @@ TEST(Settings, KeysInTheOtherFileOrSectionAreNotSeen) {
   EXPECT_EQ(settings.LangId(), 9999);
 }
 
+// The installed refloq-cli: Refloq.ini beside the program wins, the
+// system's file stands in when there is none, Settings.ini never falls
+// back, and a fallback that does not exist gives the defaults.
+TEST(Settings, RefloqIniFallsBackWhenNoneStandsBesideTheProgram) {
+  struct Case {
+    const char* beside;    // Refloq.ini beside the program, or null
+    const char* fallback;  // the fallback file, or null (named, missing)
+    std::int32_t load_fw;
+    std::string fw_version;
+  };
+  const Case cases[] = {
+      {nullptr, "[Default]\nLoadFW=1\nFW_Ver=3.10\n", 1, "3.10"},
+      {"[Default]\nFW_Ver=2.00\n", "[Default]\nLoadFW=1\nFW_Ver=3.10\n", 0,
+       "2.00"},
+      {nullptr, nullptr, 0, "0.00"},
+  };
+  for (const Case& c : cases) {
+    ProgramFolder program;
+    ProgramFolder system("refloq-etc");
+    if (c.beside) program.WriteFile("Refloq.ini", c.beside);
+    if (c.fallback) system.WriteFile("Refloq.ini", c.fallback);
+    system.WriteFile("Settings.ini", "[Development]\nLANG_ID=1031\n");
+    const Settings settings(program.ModulePath(),
+                            GetSettingsPath("Refloq", system.ModulePath()));
+    EXPECT_EQ(settings.LoadFw(), c.load_fw) << c.fw_version;
+    EXPECT_EQ(settings.FwVersion(), c.fw_version);
+    EXPECT_EQ(settings.LangId(), 9999);
+  }
+}
+
+TEST(Settings, AFallbackFileWrittenBesideLaterTakesOver) {
+  ProgramFolder program;
+  ProgramFolder system("refloq-etc");
+  system.WriteFile("Refloq.ini", "[Default]\nFW_Ver=3.10\n");
+  const Settings settings(program.ModulePath(),
+                          GetSettingsPath("Refloq", system.ModulePath()));
+  EXPECT_EQ(settings.FwVersion(), "3.10");
+  program.WriteFile("Refloq.ini", "[Default]\nFW_Ver=2.00\n");
+  EXPECT_EQ(settings.FwVersion(), "2.00");
+}
+
 }  // namespace
 }  // namespace refloq::app
