@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/exit_code.h"
 #include "cli/login_step.h"
+#include "cli/run_expectations.h"
 #include "cli/run_report.h"
 #include "cli/search_printer.h"
 #include "engine/login.h"
@@ -36,10 +37,18 @@ class InventoryCommand : public Command {
     sub->add_flag("--password-stdin", password_stdin_,
                   "log in with the password on the first line of standard "
                   "input to read what a protected scanner hides");
+    sub->add_option("--expect-version", expect_version_,
+                    "a scanner that already reports version V (2.31) is "
+                    "\"current\": update --expect-version V leaves it alone")
+        ->type_name("V");
     return sub;
   }
 
   int Run(Context& context) override {
+    RunExpectations expect;
+    if (!ParseRunExpectations(context, expect_version_, "", "", expect)) {
+      return kExitUsage;
+    }
     if (!addresses_.Resolve(context, password_stdin_, /*distinct=*/false,
                             /*required=*/false)) {
       return kExitUsage;
@@ -78,8 +87,8 @@ class InventoryCommand : public Command {
       all_answered = all_answered && f.answered;
       const engine::DeviceState state =
           engine::JudgeDeviceState(f.answered, f.status);
-      const engine::UpdateVerdict verdict =
-          engine::JudgeUpdate(f, logged_in[i], enable_downgrade);
+      const engine::UpdateVerdict verdict = engine::JudgeUpdate(
+          f, logged_in[i], enable_downgrade, expect.version);
       const std::string version =
           f.firmware ? engine::VersionText(f.firmware->version) : "";
       const std::string date =
@@ -168,6 +177,7 @@ class InventoryCommand : public Command {
 
   AddressList addresses_;
   bool password_stdin_ = false;
+  std::string expect_version_;
 };
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include "cli/image_source.h"
 #include "cli/job_stop.h"
 #include "cli/login_step.h"
+#include "cli/run_expectations.h"
 #include "cli/run_printer.h"
 #include "cli/run_report.h"
 #include "engine/choosing.h"
 #include "engine/scanner_facts.h"
+#include "platform/clock.h"
 #include "texts/string_ids.h"
 
 namespace refloq::cli {
@@ -61,6 +63,21 @@ class UpdateCommand : public Command {
                     "outcome was not \"updated\", when each still has the "
                     "UUID the report names")
         ->type_name("FILE");
+    sub->add_option("--expect-version", expect_version_,
+                    "the version the package brings, as inventory prints it "
+                    "(2.31): a scanner already at V gets no job (outcome "
+                    "\"current\"), and each updated scanner must report V "
+                    "after its restart")
+        ->type_name("V");
+    sub->add_option("--expect-sha256", expect_sha256_,
+                    "the payload's SHA-256 the run must send: checked "
+                    "before any scanner is touched (exit 2 otherwise)")
+        ->type_name("HEX");
+    sub->add_option("--deadline", deadline_,
+                    "start no job after SECONDS from now, or after a UTC "
+                    "time such as 2026-12-13T18:00:00Z; running jobs go to "
+                    "their end, the rest are \"not-started\"")
+        ->type_name("SECONDS|TIME");
     sub->add_option("--trace", trace_file_,
                     "write the jobs' step lines to FILE (time, address, "
                     "row, line), for diagnosis")
@@ -69,6 +86,12 @@ class UpdateCommand : public Command {
   }
 
   int Run(Context& context) override {
+    const std::uint32_t start_tick = platform::Clock::TickCount();
+    RunExpectations expect;
+    if (!ParseRunExpectations(context, expect_version_, expect_sha256_,
+                              deadline_, expect)) {
+      return kExitUsage;
+    }
     // One Update Table row per scanner: the same address twice would run
     // two jobs against one scanner.
     if (!addresses_.Resolve(context, password_stdin_, /*distinct=*/true,
@@ -87,6 +110,22 @@ class UpdateCommand : public Command {
     if (password_stdin_ && !ReadLoginPassword(context, password)) {
       return kExitUsage;
     }
+    RunRecord run;
+    // The image, loaded and checked before any scanner is touched; it
+    // stays alive for the jobs through the run's hold on it.
+    firmware::FirmwareImage image;
+    const bool loaded = source.Load(context, image, nullptr);
+    run.package_length = image.Bytes().size();
+    if (loaded) {
+      run.package_sha256 =
+          Sha256Hex(image.Bytes().data(), image.Bytes().size());
+      if (expect.sha256 && run.package_sha256 != *expect.sha256) {
+        context.report.Error("package",
+                             "the payload's SHA-256 is " + run.package_sha256 +
+                                 ", not the expected " + *expect.sha256);
+        return kExitUsage;
+      }
+    }
     const int skipped = AddRetry(context, retry);
     if (addresses_.addresses().empty()) {
       context.report.Message("nothing to retry",
@@ -95,8 +134,9 @@ class UpdateCommand : public Command {
     }
     const std::vector<link::DeviceAddress>& addresses = addresses_.addresses();
 
-    RunRecord run;
     run.dry_run = dry_run_;
+    if (expect.version)
+      run.expected_version = engine::VersionText(*expect.version);
     run.package_source = package_.empty() ? "built-in" : package_;
     run.started = std::chrono::system_clock::now();
 
@@ -107,11 +147,15 @@ class UpdateCommand : public Command {
     std::vector<engine::ScannerFacts> before;
     {
       const JobStop stop(context, *engine);
+      // Scanners already at the expected version get no job.
+      const std::vector<link::DeviceAddress> to_update =
+          expect.version ? LeaveCurrent(addresses, *expect.version, printer)
+                         : addresses;
       // "↓": the USB scanner's state, the logins; the password is wiped
       // once they are done.
       std::vector<link::DeviceAddress> chosen;
       chosen = engine::ChooseScanners(
-          addresses, password, [&printer](const engine::Choice& c) {
+          to_update, password, [&printer](const engine::Choice& c) {
             printer.PrintChoice(c.address, engine::ChoiceStageName(c.stage),
                                 c.text_id);
           });
@@ -121,14 +165,15 @@ class UpdateCommand : public Command {
       if (!report_file_.empty() || !HistoryPath(context.history_file).empty()) {
         before = engine::ReadScannerFactsOf(addresses, {});
       }
-      StartUpdate(context, source, chosen, *engine, printer, run);
+      StartUpdate(context, loaded, image, chosen, *engine, printer,
+                  LimitsOf(expect, start_tick));
       engine->WaitUntilIdle();
       engine->Close();
     }
     run.ended = std::chrono::system_clock::now();
 
-    Collect(printer, addresses, before, run);
-    return Finish(context, run, skipped);
+    Collect(context, printer, addresses, before, expect.version, run);
+    return Finish(context, run, skipped, expect.version.has_value());
   }
 
  private:
@@ -197,17 +242,44 @@ class UpdateCommand : public Command {
     return true;
   }
 
-  // "Update Start": the image loaded (its length and SHA-256 kept for the
-  // report), then one job per chosen scanner, each in the row it took.
-  void StartUpdate(Context& context, ImageSource& source,
+  // The scanners whose information record already reports `version`
+  // are printed as current and left out; the others are returned.
+  static std::vector<link::DeviceAddress> LeaveCurrent(
+      const std::vector<link::DeviceAddress>& addresses, std::uint32_t version,
+      RunPrinter& printer) {
+    const auto facts = engine::ReadScannerFactsOf(addresses, {});
+    std::vector<link::DeviceAddress> rest;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      if (facts[i].firmware && facts[i].firmware->version == version) {
+        printer.PrintCurrent(
+            addresses[i],
+            "Current, firmware version " + engine::VersionText(version) + ".");
+        continue;
+      }
+      rest.push_back(addresses[i]);
+    }
+    return rest;
+  }
+
+  engine::StartLimits LimitsOf(const RunExpectations& expect,
+                               std::uint32_t start_tick) const {
+    engine::StartLimits limits;
+    limits.max_parallel = max_parallel_;
+    limits.max_failures = max_failures_;
+    limits.deadline_ms = expect.deadline_ms;
+    limits.deadline_start = start_tick;
+    return limits;
+  }
+
+  // "Update Start": the image that would not load written into each
+  // chosen scanner's row, or one job per chosen scanner, each in the row
+  // it took.
+  void StartUpdate(Context& context, bool loaded,
+                   firmware::FirmwareImage& image,
                    const std::vector<link::DeviceAddress>& chosen,
                    engine::Engine& engine, RunPrinter& printer,
-                   RunRecord& run) const {
-    // The image stays alive for the jobs through the run's hold on it.
-    firmware::FirmwareImage image;
-    const bool loaded = source.Load(context, image, nullptr);
+                   const engine::StartLimits& limits) const {
     const auto bytes = image.Bytes();
-    run.package_length = bytes.size();
     if (!loaded) {
       const int text = ImageSource::FailureTextId(image);
       for (std::size_t row = 0; row < chosen.size(); ++row) {
@@ -216,7 +288,6 @@ class UpdateCommand : public Command {
       image.Release();
       return;
     }
-    run.package_sha256 = Sha256Hex(bytes.data(), bytes.size());
     if (chosen.empty()) {
       context.report.Message(context.ui(texts::kTextNoDeviceSelected));
       image.Release();
@@ -227,8 +298,7 @@ class UpdateCommand : public Command {
       request.scanners.push_back({static_cast<int>(row), chosen[row]});
     }
     request.image = {bytes, image.m_pFirmwareData};
-    request.options.limits.max_parallel = max_parallel_;
-    request.options.limits.max_failures = max_failures_;
+    request.options.limits = limits;
     request.options.dry_run = dry_run_;
     request.options.enable_downgrade = context.services.enable_downgrade
                                            ? context.services.enable_downgrade()
@@ -237,10 +307,10 @@ class UpdateCommand : public Command {
     image.Release();
   }
 
-  static void Collect(const RunPrinter& printer,
+  static void Collect(Context& context, const RunPrinter& printer,
                       const std::vector<link::DeviceAddress>& addresses,
                       const std::vector<engine::ScannerFacts>& before,
-                      RunRecord& run) {
+                      std::optional<std::uint32_t> expected, RunRecord& run) {
     std::vector<link::DeviceAddress> updated;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       ScannerRun scanner;
@@ -265,20 +335,36 @@ class UpdateCommand : public Command {
       }
       run.scanners.push_back(std::move(scanner));
     }
-    if (before.empty() || updated.empty()) return;
-    // The version each updated scanner reports after its restart.
+    if ((before.empty() && !expected) || updated.empty()) return;
+    // The version each updated scanner reports after its restart; with an
+    // expected version, a scanner that does not report it has failed.
     const auto after = engine::ReadScannerFactsOf(updated, {});
     for (std::size_t i = 0, j = 0; i < run.scanners.size(); ++i) {
-      if (run.scanners[i].outcome != JobOutcome::kSucceeded) continue;
+      ScannerRun& scanner = run.scanners[i];
+      if (scanner.outcome != JobOutcome::kSucceeded) continue;
       if (after[j].firmware) {
-        run.scanners[i].version_after =
-            engine::VersionText(after[j].firmware->version);
+        scanner.version_after = engine::VersionText(after[j].firmware->version);
       }
       ++j;
+      if (!expected ||
+          scanner.version_after == engine::VersionText(*expected)) {
+        continue;
+      }
+      scanner.outcome = JobOutcome::kFailed;
+      scanner.text =
+          scanner.version_after.empty()
+              ? "Updated, but its version could not be read after its "
+                "restart; expected " +
+                    engine::VersionText(*expected) + "."
+              : "Updated, but it reports version " + scanner.version_after +
+                    " after its restart, not " +
+                    engine::VersionText(*expected) + ".";
+      context.report.Row(scanner.address, scanner.text, {{"stage", "verify"}});
     }
   }
 
-  int Finish(Context& context, const RunRecord& run, int skipped) {
+  int Finish(Context& context, const RunRecord& run, int skipped,
+             bool expected) {
     if (!report_file_.empty()) {
       std::string error;
       if (!WriteRunReport(report_file_, run, error)) {
@@ -299,33 +385,40 @@ class UpdateCommand : public Command {
     const JobOutcome wanted =
         dry_run_ ? JobOutcome::kWouldUpdate : JobOutcome::kSucceeded;
     int succeeded = 0;
+    int current = 0;
     int cancelled = 0;
     int not_started = 0;
     bool jobs_ran = false;
     for (const ScannerRun& scanner : run.scanners) {
       jobs_ran = jobs_ran || scanner.ended.has_value();
       if (scanner.outcome == wanted) ++succeeded;
+      if (scanner.outcome == JobOutcome::kCurrent) ++current;
       if (scanner.outcome == JobOutcome::kCancelled) ++cancelled;
       if (scanner.outcome == JobOutcome::kNotStarted && scanner.started) {
         ++not_started;
       }
     }
-    // Nothing moved ("No Device Selected") or no image: no job ran.
-    if (!jobs_ran) return kExitFailed;
+    // Nothing moved ("No Device Selected") or no image: no job ran (unless
+    // every scanner was current already).
+    if (!jobs_ran && current == 0) return kExitFailed;
     const int total = static_cast<int>(run.scanners.size());
     std::string summary =
         std::to_string(succeeded) + " of " + std::to_string(total) +
         (dry_run_ ? " scanners would be updated" : " scanners updated");
+    if (expected) summary += ", " + std::to_string(current) + " current";
     if (cancelled > 0 || not_started > 0) {
       summary += " (" + std::to_string(cancelled) + " cancelled, " +
                  std::to_string(not_started) + " not started)";
     }
-    context.report.Message(summary, {{"succeeded", succeeded},
-                                     {"scanners", total},
-                                     {"cancelled", cancelled},
-                                     {"not_started", not_started},
-                                     {"dry_run", dry_run_}});
-    return succeeded == total && skipped == 0 ? kExitDone : kExitFailed;
+    nlohmann::json fields = {{"succeeded", succeeded},
+                             {"scanners", total},
+                             {"cancelled", cancelled},
+                             {"not_started", not_started},
+                             {"dry_run", dry_run_}};
+    if (expected) fields["current"] = current;
+    context.report.Message(summary, fields);
+    return succeeded + current == total && skipped == 0 ? kExitDone
+                                                        : kExitFailed;
   }
 
   bool password_stdin_ = false;
@@ -337,6 +430,9 @@ class UpdateCommand : public Command {
   std::string report_file_;
   std::string retry_file_;
   std::string trace_file_;
+  std::string expect_version_;
+  std::string expect_sha256_;
+  std::string deadline_;
 };
 
 }  // namespace

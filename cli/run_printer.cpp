@@ -32,6 +32,24 @@ void RunPrinter::PrintChoice(const link::DeviceAddress& address,
   context_.report.Row(address.Text(), text, {{"stage", stage}});
 }
 
+void RunPrinter::PrintCurrent(const link::DeviceAddress& address,
+                              const std::string& text) {
+  const int index = IndexOf(address);
+  if (index < 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    Scanner& scanner = scanners_[address];
+    scanner.text = text;
+    scanner.outcome = engine::JobOutcome::kCurrent;
+    scanner.ended_final = true;
+  }
+  if (live_) {
+    live_->Write(index, text);
+    return;
+  }
+  context_.report.Row(address.Text(), text, {{"stage", "check"}});
+}
+
 void RunPrinter::PrintRowText(const link::DeviceAddress& address, int row,
                               int text_id) {
   Print(address, row, "update", engine::JobReport::Text(text_id));

@@ -35,6 +35,10 @@ class RunPrinter final : public engine::RunListener {
   // A text of the "↓" step (stage "login" or "probe") for a scanner.
   void PrintChoice(const link::DeviceAddress& address, std::string_view stage,
                    int text_id);
+  // A scanner that gets no job: it already reports the version the run
+  // expects (stage "check").
+  void PrintCurrent(const link::DeviceAddress& address,
+                    const std::string& text);
   // A text written into a scanner's row `row` outside its job (the image
   // that would not load), stage "update".
   void PrintRowText(const link::DeviceAddress& address, int row, int text_id);

@@ -18,6 +18,8 @@ const char* OutcomeName(engine::JobOutcome outcome) {
       return "cancelled";
     case engine::JobOutcome::kWouldUpdate:
       return "would-update";
+    case engine::JobOutcome::kCurrent:
+      return "current";
     case engine::JobOutcome::kNotStarted:
     case engine::JobOutcome::kRunning:
       break;
@@ -76,6 +78,7 @@ nlohmann::json RunJson(const RunRecord& run) {
             {"length", run.package_length},
             {"sha256", TextOrNull(run.package_sha256)}}},
           {"dry_run", run.dry_run},
+          {"expected_version", TextOrNull(run.expected_version)},
           {"started", UtcText(run.started)},
           {"ended", UtcText(run.ended)},
           {"scanners", scanners}};

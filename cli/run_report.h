@@ -31,7 +31,8 @@ struct ScannerRun {
 struct RunRecord {
   std::string package_source;  // "built-in" or the --package file
   std::uint64_t package_length = 0;
-  std::string package_sha256;  // of the deciphered payload; empty: none
+  std::string package_sha256;    // of the deciphered payload; empty: none
+  std::string expected_version;  // --expect-version; empty: none
   bool dry_run = false;
   WallTime started{};
   WallTime ended{};

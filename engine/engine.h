@@ -24,6 +24,10 @@
 
 namespace refloq::engine {
 
+// How far a run's start may go: at most so many jobs at once, no starts
+// after so many failures or after a deadline.
+using update::StartLimits;
+
 // One scanner of a run: its row (the slot its job takes; rows at 200 and
 // beyond get no job) and its address.
 struct RunScanner {

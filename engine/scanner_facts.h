@@ -8,6 +8,7 @@ namespace refloq::engine {
 
 using update::FactsWanted;
 using update::JudgeUpdate;
+using update::ParseVersionText;
 using update::ReadScannerFacts;
 using update::ReadScannerFactsOf;
 using update::ScannerFacts;

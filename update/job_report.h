@@ -24,6 +24,7 @@ enum class JobOutcome : std::uint8_t {
   kCancelled,    // stopped on request before its image
   kNotStarted,   // never started (a stop request, too many failures)
   kWouldUpdate,  // a dry run passed every check
+  kCurrent,      // no job: it already reports the version the run expects
 };
 
 struct JobReport {

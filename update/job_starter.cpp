@@ -65,6 +65,11 @@ void StartOne(JobBoard& board, const CheckedRow& row, const JobWorkers& workers,
 
 }  // namespace
 
+bool StartLimits::DeadlinePassed() const {
+  return deadline_ms &&
+         platform::Clock::HasPassed(deadline_start, *deadline_ms);
+}
+
 JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
                                 UpdateEnvironment environment) {
   auto shared =
@@ -121,7 +126,7 @@ void StartJobs(JobBoard& board, std::span<const CheckedRow> rows,
     const int failures_before = board.failures();
     for (const CheckedRow& row : rows) {
       if (limits.max_parallel > 0) {
-        while (!board.StopRequested() &&
+        while (!board.StopRequested() && !limits.DeadlinePassed() &&
                board.slots().BusyCount() - busy_before >= limits.max_parallel) {
           platform::Clock::Sleep(kWaveLookMs);
         }
@@ -129,7 +134,8 @@ void StartJobs(JobBoard& board, std::span<const CheckedRow> rows,
       const bool too_many_failures =
           limits.max_failures > 0 &&
           board.failures() - failures_before >= limits.max_failures;
-      if (board.StopRequested() || too_many_failures) {
+      if (board.StopRequested() || too_many_failures ||
+          limits.DeadlinePassed()) {
         board.WriteJobReport(row.index,
                              JobReport::Final(texts::kTextNotStarted));
         continue;

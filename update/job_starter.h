@@ -4,6 +4,7 @@
 // address directly when it starts.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -33,6 +34,13 @@ struct StartLimits {
   int max_parallel = 0;
   // Once this many jobs have failed, no more start.
   int max_failures = 0;
+  // No job starts once the clock has passed deadline_start +
+  // deadline_ms (platform::Clock ticks); unset: no deadline.  Running
+  // jobs go to their end.
+  std::optional<std::uint32_t> deadline_ms;
+  std::uint32_t deadline_start = 0;
+
+  bool DeadlinePassed() const;
 };
 
 // How often a start that waits for a free place looks again.

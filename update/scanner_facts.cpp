@@ -68,8 +68,12 @@ std::vector<ScannerFacts> ReadScannerFactsOf(
 }
 
 UpdateVerdict JudgeUpdate(const ScannerFacts& facts, bool logged_in,
-                          int enable_downgrade) {
+                          int enable_downgrade,
+                          std::optional<std::uint32_t> expected) {
   if (!facts.answered) return UpdateVerdict::kUnreachable;
+  if (expected && facts.firmware && facts.firmware->version == *expected) {
+    return UpdateVerdict::kCurrent;
+  }
   if (facts.status.wFWInfo == protocol::SCANNER_STATUS_RECOVERY) {
     return UpdateVerdict::kRecovery;
   }
@@ -93,6 +97,8 @@ const char* VerdictName(UpdateVerdict verdict) {
       return "update";
     case UpdateVerdict::kRefused:
       return "refused";
+    case UpdateVerdict::kCurrent:
+      return "current";
     case UpdateVerdict::kBusy:
       return "busy";
     case UpdateVerdict::kRecovery:
@@ -109,6 +115,27 @@ std::string VersionText(std::uint32_t version) {
   char text[16];
   std::snprintf(text, sizeof text, "%u.%02u", version >> 16, version & 0xFFFFu);
   return text;
+}
+
+std::optional<std::uint32_t> ParseVersionText(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot > 5 ||
+      text.size() != dot + 3) {
+    return std::nullopt;
+  }
+  std::uint32_t major = 0;
+  for (std::size_t i = 0; i < dot; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    major = major * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  }
+  const char tens = text[dot + 1];
+  const char ones = text[dot + 2];
+  if (major > 0xFFFFu || tens < '0' || tens > '9' || ones < '0' || ones > '9') {
+    return std::nullopt;
+  }
+  const auto minor =
+      static_cast<std::uint32_t>((tens - '0') * 10 + (ones - '0'));
+  return (major << 16) | minor;
 }
 
 }  // namespace refloq::update

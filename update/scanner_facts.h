@@ -44,14 +44,18 @@ enum class UpdateVerdict {
   kRecovery,       // in recovery mode: the recovery transfer (USB)
   kNeedsPassword,  // a password is set and no login was made
   kUnreachable,    // no answer to a status query
+  kCurrent,        // it already reports the version the run expects
 };
 
 // logged_in: a login with the user's password was accepted.
 // enable_downgrade: the setting; 0 leaves the guard out.
+// expected: the version the run expects; a scanner whose information
+// record reports it is current, whatever else it says.
 UpdateVerdict JudgeUpdate(const ScannerFacts& facts, bool logged_in,
-                          int enable_downgrade);
+                          int enable_downgrade,
+                          std::optional<std::uint32_t> expected = {});
 // "update", "refused", "busy", "recovery", "needs-password",
-// "unreachable".
+// "unreachable", "current".
 const char* VerdictName(UpdateVerdict verdict);
 
 // Reads the facts of one scanner; only what answers is filled in.
@@ -67,5 +71,8 @@ std::vector<ScannerFacts> ReadScannerFactsOf(
 
 // "2.30": the major number, a dot and the minor number in two digits.
 std::string VersionText(std::uint32_t version);
+// The version of such a text: a major number up to 65535, a dot and
+// exactly two digits; nothing for any other text.
+std::optional<std::uint32_t> ParseVersionText(std::string_view text);
 
 }  // namespace refloq::update

@@ -149,7 +149,7 @@ TEST(EngineRun, EachRowBeginsReportsAndEndsInOrderWithItsOutcome) {
   setups[1].timeline->image_reply_error = 0x7001;  // fails at the image
   setups[2].state.status.bSleep = 1;               // wakes after a while
   setups[2].timeline->wake_after_ms = 3000;
-  setups[3].refuse_connections = true;             // nobody listens
+  setups[3].refuse_connections = true;  // nobody listens
   Fleet fleet(setups);
   EventLog log;
   Engine engine({});

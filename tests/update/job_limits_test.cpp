@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -105,6 +106,36 @@ TEST_F(JobLimits, NoJobStartsOnceMaxFailuresJobsHaveFailed) {
     EXPECT_EQ(rows_.OutcomeOf(row), JobOutcome::kNotStarted);
   }
   EXPECT_EQ(controls_.enabled(), 1);
+}
+
+TEST_F(JobLimits, NoJobStartsAfterTheDeadlineAndRunningJobsGoToTheirEnd) {
+  // One job at a time; the first runs past the deadline, which falls
+  // between the first start and the second: only the first job runs, and
+  // it ends as it would have.  A gentle scale leaves the first start 90 ms
+  // of real time before the deadline, however loaded the host.
+  Clock::SetScale(10.0);
+  std::set<int> started;
+  std::mutex mutex;
+  JobWorkers workers;
+  workers.update = [&](Job& job) {
+    {
+      std::lock_guard lock(mutex);
+      started.insert(job.row());
+    }
+    Clock::Sleep(3000);
+    job.Finish(texts::kTextSuccess);
+  };
+  StartLimits limits;
+  limits.max_parallel = 1;
+  limits.deadline_start = Clock::TickCount();
+  limits.deadline_ms = 900;  // before the start pause of 1000 ends
+  StartJobs(board_, Rows(3), workers, DefaultThreadLauncher(), limits);
+  board_.slots().WaitForWorkers(100, 1000);
+  EXPECT_EQ(started, (std::set<int>{0}));
+  EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kSucceeded);
+  for (int row = 1; row < 3; ++row) {
+    EXPECT_EQ(rows_.OutcomeOf(row), JobOutcome::kNotStarted) << row;
+  }
 }
 
 TEST_F(JobLimits, AfterAStopNothingStartsAndOnlyJobsSendingTheirImageGoOn) {
