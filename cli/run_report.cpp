@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_write.h"
+
 namespace refloq::cli {
 
 const char* OutcomeName(update::JobOutcome outcome) {
@@ -23,6 +25,22 @@ const char* OutcomeName(update::JobOutcome outcome) {
       break;
   }
   return "not-started";
+}
+
+const char* OutcomeName(const ScannerRun& scanner) {
+  return scanner.skipped_reason.empty() ? OutcomeName(scanner.outcome)
+                                        : "skipped";
+}
+
+ScannerRun SkippedScanner(const std::string& address,
+                          const std::string& report_uuid,
+                          const std::string& reason) {
+  ScannerRun scanner;
+  scanner.address = address;
+  scanner.uuid = report_uuid;
+  scanner.text = "skipped: " + reason;
+  scanner.skipped_reason = reason;
+  return scanner;
 }
 
 std::string UtcText(WallTime time) {
@@ -56,14 +74,19 @@ nlohmann::json TextOrNull(const std::string& text) {
 }
 
 nlohmann::json ScannerJson(const ScannerRun& scanner) {
-  return {{"address", scanner.address},
-          {"uuid", TextOrNull(scanner.uuid)},
-          {"version_before", TextOrNull(scanner.version_before)},
-          {"version_after", TextOrNull(scanner.version_after)},
-          {"text", scanner.text},
-          {"outcome", OutcomeName(scanner.outcome)},
-          {"started", TimeOrNull(scanner.started)},
-          {"ended", TimeOrNull(scanner.ended)}};
+  nlohmann::json object = {
+      {"address", scanner.address},
+      {"uuid", TextOrNull(scanner.uuid)},
+      {"version_before", TextOrNull(scanner.version_before)},
+      {"version_after", TextOrNull(scanner.version_after)},
+      {"text", scanner.text},
+      {"outcome", OutcomeName(scanner)},
+      {"started", TimeOrNull(scanner.started)},
+      {"ended", TimeOrNull(scanner.ended)}};
+  if (!scanner.skipped_reason.empty()) {
+    object["reason"] = scanner.skipped_reason;
+  }
+  return object;
 }
 
 nlohmann::json RunJson(const RunRecord& run) {
@@ -77,19 +100,17 @@ nlohmann::json RunJson(const RunRecord& run) {
             {"sha256", TextOrNull(run.package_sha256)}}},
           {"dry_run", run.dry_run},
           {"started", UtcText(run.started)},
-          {"ended", UtcText(run.ended)},
+          {"ended", TimeOrNull(run.ended)},
           {"scanners", scanners}};
 }
 
 bool WriteRunReport(const std::string& path, const RunRecord& run,
                     std::string& error) {
-  std::ofstream file(std::filesystem::u8path(path),
-                     std::ios::binary | std::ios::trunc);
-  file << RunJson(run).dump(2, ' ', false,
-                            nlohmann::json::error_handler_t::replace)
-       << '\n';
-  file.flush();
-  if (!file) {
+  const std::string document =
+      RunJson(run).dump(2, ' ', false,
+                        nlohmann::json::error_handler_t::replace) +
+      '\n';
+  if (!platform::ReplaceFileContents(path, document)) {
     error = "cannot write the report file \"" + path + "\"";
     return false;
   }

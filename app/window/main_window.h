@@ -93,6 +93,9 @@ class MainWindow {
 
   // Whether a command or a job runs.
   bool IsBusy() const;
+  // Whether a job's image is on its way into a scanner (cutting it now
+  // would leave the scanner half written).  Any thread.
+  bool ImageUnderWay() const { return board_.AnyImageUnderWay(); }
   // Returns when the command thread is idle.
   void WaitForCommand();
   // Returns when no command and no job runs.
