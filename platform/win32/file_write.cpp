@@ -58,13 +58,22 @@ Status<FileWriteCause> ReplaceFileContents(const std::string& path,
 Status<FileWriteCause> AppendToFile(const std::string& path,
                                     std::string_view bytes) {
   // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
-  // of the file as it is at that moment, whoever else appends.
+  // of the file as it is at that moment, whoever else appends.  Wine finds
+  // that end and writes in two steps, so the write is also held under an
+  // exclusive lock of one byte far beyond any data (a lock needs
+  // FILE_READ_DATA): appenders wait for each other, readers never.
   const HANDLE file =
-      CreateFileW(win32::ToWide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+      CreateFileW(win32::ToWide(path).c_str(),
+                  FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(FileWriteCause::kOpen);
+  OVERLAPPED region{};
+  region.OffsetHigh = 0x40000000;
+  const bool locked =
+      LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region) != 0;
   const bool written = WriteAll(file, bytes);
+  if (locked) UnlockFileEx(file, 0, 1, 0, &region);
   const bool closed = CloseHandle(file) != 0;
   if (!written || !closed) return Fail(FileWriteCause::kWrite);
   return {};
