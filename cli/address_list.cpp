@@ -82,6 +82,17 @@ bool AddressList::Add(const link::DeviceAddress& address) {
   return true;
 }
 
+bool AddressList::CheckPasswordTargets(Context& context, bool password_given,
+                                       bool named_elsewhere) const {
+  if (!password_given || named_elsewhere || !addresses_.empty()) return true;
+  context.report.Error(
+      "usage",
+      "--password-stdin needs the scanners to log in to (ADDRESS... or "
+      "--addresses FILE): the password goes only to scanners named here, "
+      "never to whatever answers a network search");
+  return false;
+}
+
 bool AddressList::Resolve(Context& context, bool stdin_taken, bool distinct,
                           bool required) {
   if (!ParseAddresses(texts_, addresses_, context.report)) return false;

@@ -38,6 +38,15 @@ class AddressList {
   // cannot.  False with the error reported: exit kExitUsage.
   bool Resolve(Context& context, bool stdin_taken, bool distinct,
                bool required = true);
+  // With a password the commands log in only to scanners the user named:
+  // false, with the error reported (exit kExitUsage), when
+  // `password_given` and no address was given (ADDRESS... or --addresses;
+  // `named_elsewhere`: the scanners come from a file the user named, such
+  // as a report to retry).  Called after Resolve and before the password
+  // is read.
+  bool CheckPasswordTargets(Context& context, bool password_given,
+                            bool named_elsewhere = false) const;
+
   // Adds an address from elsewhere (a report to retry); false when it is
   // already there.
   bool Add(const link::DeviceAddress& address);

@@ -12,6 +12,9 @@ struct CliIo {
   std::ostream& err;
   bool input_is_terminal = false;   // a password prompt is possible
   bool output_is_terminal = false;  // the live table replaces the lines
+  // `in` is the process's standard input: the password is read from the
+  // file itself, a byte at a time, so no stream buffer keeps a copy.
+  bool password_from_standard_input = false;
 };
 
 }  // namespace refloq::cli

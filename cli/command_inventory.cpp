@@ -53,6 +53,11 @@ class InventoryCommand : public Command {
                             /*required=*/false)) {
       return kExitUsage;
     }
+    // The password goes only to scanners the user named, never to every
+    // responder of a network search.
+    if (!addresses_.CheckPasswordTargets(context, password_stdin_)) {
+      return kExitUsage;
+    }
     engine::Password password;
     if (password_stdin_ && !ReadLoginPassword(context, password)) {
       return kExitUsage;

@@ -3,6 +3,9 @@
 // fleet's options: jobs in waves, a failure threshold, a dry run, a report
 // of the run and the retry of a report's failures.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <optional>
 
 #include "cli/address_list.h"
 #include "cli/command.h"
@@ -16,6 +19,7 @@
 #include "cli/run_expectations.h"
 #include "cli/run_printer.h"
 #include "cli/run_report.h"
+#include "cli/run_report_writer.h"
 #include "engine/choosing.h"
 #include "engine/scanner_facts.h"
 #include "platform/clock.h"
@@ -98,6 +102,11 @@ class UpdateCommand : public Command {
                             /*required=*/retry_file_.empty())) {
       return kExitUsage;
     }
+    // The password goes only to scanners the user named.
+    if (!addresses_.CheckPasswordTargets(context, password_stdin_,
+                                         !retry_file_.empty())) {
+      return kExitUsage;
+    }
     std::vector<RetryScanner> retry;
     if (!retry_file_.empty() && !ReadRetry(context, retry)) return kExitUsage;
     if (!report_file_.empty() && !CheckReportWritable(context)) {
@@ -126,7 +135,8 @@ class UpdateCommand : public Command {
         return kExitUsage;
       }
     }
-    const int skipped = AddRetry(context, retry);
+    std::vector<ScannerRun> skipped_entries;
+    const int skipped = AddRetry(context, retry, skipped_entries);
     if (addresses_.addresses().empty()) {
       context.report.Message("nothing to retry",
                              {{"succeeded", 0}, {"scanners", 0}});
@@ -140,11 +150,34 @@ class UpdateCommand : public Command {
     run.package_source = package_.empty() ? "built-in" : package_;
     run.started = std::chrono::system_clock::now();
 
+    // The report lists every scanner before any job runs and is rewritten
+    // as each job ends, so that a killed run leaves it readable.
+    std::optional<RunReportWriter> writer;
+    if (!report_file_.empty()) {
+      RunRecord head = run;
+      for (const link::DeviceAddress& address : addresses) {
+        ScannerRun entry;
+        entry.address = address.Text();
+        head.scanners.push_back(std::move(entry));
+      }
+      head.scanners.insert(head.scanners.end(), skipped_entries.begin(),
+                           skipped_entries.end());
+      writer.emplace(report_file_, std::move(head));
+      std::string error;
+      if (!writer->Write(error)) {
+        context.report.Error("report", error);
+        return kExitUsage;
+      }
+    }
+
     const bool live = context.io.output_is_terminal && !context.report.json();
     RunPrinter printer(context, addresses, live);
     const auto engine = OpenCommandEngine(context, trace_file_, printer);
     if (!engine) return kExitUsage;
     std::vector<engine::ScannerFacts> before;
+    ReportAsJobsEnd report_as_jobs_end(context, writer, printer, addresses,
+                                       before);
+    engine->Subscribe(report_as_jobs_end);
     {
       const JobStop stop(context, *engine);
       // Scanners already at the expected version get no job.
@@ -173,7 +206,7 @@ class UpdateCommand : public Command {
     run.ended = std::chrono::system_clock::now();
 
     Collect(context, printer, addresses, before, expect.version, run);
-    return Finish(context, run, skipped, expect.version.has_value());
+    return Finish(context, run, writer, skipped, expect.version.has_value());
   }
 
  private:
@@ -205,7 +238,10 @@ class UpdateCommand : public Command {
 
   // Adds the report's scanners that still have the UUID it names; each
   // one skipped gets a line saying why.  Returns how many were skipped.
-  int AddRetry(Context& context, const std::vector<RetryScanner>& retry) {
+  // The entries of the skipped ones go into `skipped_entries`: they stay
+  // in the new report, to be retried again.
+  int AddRetry(Context& context, const std::vector<RetryScanner>& retry,
+               std::vector<ScannerRun>& skipped_entries) {
     std::vector<link::DeviceAddress> addresses;
     for (const RetryScanner& entry : retry) addresses.push_back(entry.address);
     const std::vector<engine::ScannerFacts> facts =
@@ -218,6 +254,9 @@ class UpdateCommand : public Command {
         ++skipped;
         const std::string now = read.empty() ? "no UUID could be read there"
                                              : "the scanner there is " + read;
+        skipped_entries.push_back(
+            SkippedScanner(entry.address.Text(), entry.uuid,
+                           "the report names " + entry.uuid + ", " + now));
         context.report.Row(
             entry.address.Text(),
             "skipped: the report names " + entry.uuid + ", " + now,
@@ -234,8 +273,8 @@ class UpdateCommand : public Command {
 
   bool CheckReportWritable(Context& context) {
     std::string error;
-    RunRecord empty;
-    if (!WriteRunReport(report_file_, empty, error)) {
+    // Without touching the file: it may be the report being retried.
+    if (!RunReportWriter::CheckWritable(report_file_, error)) {
       context.report.Error("report", error);
       return false;
     }
@@ -307,29 +346,75 @@ class UpdateCommand : public Command {
     image.Release();
   }
 
+  // A scanner's entry as the run showed it: its job's texts, times and
+  // outcome (or the text that kept it back at "↓"), and who it was before.
+  static ScannerRun EntryOf(const RunPrinter& printer,
+                            const link::DeviceAddress& address,
+                            const engine::ScannerFacts* before) {
+    ScannerRun scanner;
+    scanner.address = address.Text();
+    if (const auto shown = printer.Of(address)) {
+      scanner.text = shown->text;
+      if (shown->ended_final) scanner.outcome = shown->outcome;
+      scanner.started = shown->started;
+      scanner.ended = shown->ended;
+    }
+    if (before != nullptr) {
+      scanner.uuid = before->uuid.value_or("");
+      if (before->firmware) {
+        scanner.version_before = engine::VersionText(before->firmware->version);
+      }
+    }
+    return scanner;
+  }
+
+  // Rewrites the report as each job ends (after the printer has the job's
+  // last text: it is subscribed first).
+  class ReportAsJobsEnd final : public engine::RunListener {
+   public:
+    ReportAsJobsEnd(Context& context, std::optional<RunReportWriter>& writer,
+                    const RunPrinter& printer,
+                    const std::vector<link::DeviceAddress>& addresses,
+                    const std::vector<engine::ScannerFacts>& before)
+        : context_(context),
+          writer_(writer),
+          printer_(printer),
+          addresses_(addresses),
+          before_(before) {}
+
+    void OnJobEnded(const engine::JobEndedEvent& event) override {
+      if (!writer_) return;
+      const auto it =
+          std::find(addresses_.begin(), addresses_.end(), event.address);
+      if (it == addresses_.end()) return;
+      const auto index = static_cast<std::size_t>(it - addresses_.begin());
+      const ScannerRun entry =
+          EntryOf(printer_, event.address,
+                  index < before_.size() ? &before_[index] : nullptr);
+      std::string error;
+      if (!writer_->JobEnded(entry, error) && !warned_.exchange(true)) {
+        context_.report.Notice("warning: " + error);
+      }
+    }
+
+   private:
+    Context& context_;
+    std::optional<RunReportWriter>& writer_;
+    const RunPrinter& printer_;
+    const std::vector<link::DeviceAddress>& addresses_;
+    // Filled before the first job starts, read only afterwards.
+    const std::vector<engine::ScannerFacts>& before_;
+    std::atomic<bool> warned_{false};
+  };
+
   static void Collect(Context& context, const RunPrinter& printer,
                       const std::vector<link::DeviceAddress>& addresses,
                       const std::vector<engine::ScannerFacts>& before,
                       std::optional<std::uint32_t> expected, RunRecord& run) {
     std::vector<link::DeviceAddress> updated;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-      ScannerRun scanner;
-      scanner.address = addresses[i].Text();
-      // What the run showed of it: its job's texts, or the text that kept
-      // it back at "↓".
-      if (const auto shown = printer.Of(addresses[i])) {
-        scanner.text = shown->text;
-        if (shown->ended_final) scanner.outcome = shown->outcome;
-        scanner.started = shown->started;
-        scanner.ended = shown->ended;
-      }
-      if (i < before.size()) {
-        scanner.uuid = before[i].uuid.value_or("");
-        if (before[i].firmware) {
-          scanner.version_before =
-              engine::VersionText(before[i].firmware->version);
-        }
-      }
+      ScannerRun scanner = EntryOf(printer, addresses[i],
+                                   i < before.size() ? &before[i] : nullptr);
       if (scanner.outcome == JobOutcome::kSucceeded) {
         updated.push_back(addresses[i]);
       }
@@ -363,13 +448,12 @@ class UpdateCommand : public Command {
     }
   }
 
-  int Finish(Context& context, const RunRecord& run, int skipped,
+  int Finish(Context& context, const RunRecord& run,
+             std::optional<RunReportWriter>& writer, int skipped,
              bool expected) {
-    if (!report_file_.empty()) {
+    if (writer) {
       std::string error;
-      if (!WriteRunReport(report_file_, run, error)) {
-        context.report.Error("report", error);
-      }
+      if (!writer->Finish(run, error)) context.report.Error("report", error);
     }
     // Only the scanners that had a job; a failed write is a warning.
     if (const std::string path = HistoryPath(context.history_file);

@@ -1,8 +1,8 @@
 #include "cli/history.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "platform/file_write.h"
 #include "platform/module_path.h"
 #include "platform/state_folder.h"
 
@@ -20,19 +20,20 @@ bool AppendHistory(const std::string& path, const RunRecord& run,
   const std::filesystem::path file = std::filesystem::u8path(path);
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  std::ofstream out(file, std::ios::binary | std::ios::app);
+  // Each line in one write of its own in append mode: lines of two runs
+  // appending at once follow each other whole.
   for (const ScannerRun& scanner : run.scanners) {
     nlohmann::json line = ScannerJson(scanner);
     line["run_started"] = UtcText(run.started);
     line["package_sha256"] = TextOrNull(run.package_sha256);
     line["dry_run"] = run.dry_run;
-    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-        << '\n';
-  }
-  out.flush();
-  if (!out) {
-    error = "cannot write the history file \"" + path + "\"";
-    return false;
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+        '\n';
+    if (!platform::AppendToFile(path, text)) {
+      error = "cannot write the history file \"" + path + "\"";
+      return false;
+    }
   }
   return true;
 }

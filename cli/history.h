@@ -16,8 +16,10 @@ namespace refloq::cli {
 // history.jsonl in the user's state folder.
 std::string HistoryPath(const std::optional<std::string>& configured);
 
-// Appends one line per scanner of `run`; false with `error` set when the
-// file (or its folder) cannot be written.
+// Appends one line per scanner of `run`, each with one write in append mode
+// (platform::AppendToFile), so that runs appending at once never mix their
+// lines; false with `error` set when the file (or its folder) cannot be
+// written.
 bool AppendHistory(const std::string& path, const RunRecord& run,
                    std::string& error);
 

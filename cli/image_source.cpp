@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "firmware/firmware_loader.h"
 #include "texts/string_ids.h"
@@ -23,7 +24,24 @@ bool ImageSource::Prepare(Context& context, const std::string& package_file) {
         "package", "cannot read the package file \"" + package_file + "\"");
     return false;
   }
-  file_bytes_.resize(static_cast<std::size_t>(size));
+  // Refused before a byte is allocated: no container is that long.
+  if (size > firmware::kMaxContainerBytes) {
+    context.report.Error(
+        "package", "the package file \"" + package_file +
+                       "\" is larger than a firmware container can be (" +
+                       std::to_string(size) + " bytes; at most " +
+                       std::to_string(firmware::kMaxContainerBytes) + ")");
+    return false;
+  }
+  try {
+    file_bytes_.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    context.report.Error("package",
+                         "not enough memory to read the package "
+                         "file \"" +
+                             package_file + "\"");
+    return false;
+  }
   file.read(reinterpret_cast<char*>(file_bytes_.data()),
             static_cast<std::streamsize>(file_bytes_.size()));
   if (static_cast<std::size_t>(file.gcount()) != file_bytes_.size()) {

@@ -16,7 +16,8 @@ class ImageSource {
  public:
   // Reads the --package file whole, when one is given, so that an
   // unreadable file is a usage error before any scanner is touched.  False
-  // with the error reported when it cannot be read.
+  // with the error reported when it cannot be read, or is longer than a
+  // container can be (refused before anything is allocated).
   bool Prepare(Context& context, const std::string& package_file);
 
   // LoadFirmwareImage from the prepared file or from the window's source.

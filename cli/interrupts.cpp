@@ -1,8 +1,16 @@
 #include "cli/interrupts.h"
 
+#include <cstdlib>
 #include <utility>
 
+#include "platform/terminal.h"
+
 namespace refloq::cli {
+
+void EndProcessAtOnce(int code) {
+  platform::RestoreTerminal();
+  std::_Exit(code);
+}
 
 Interrupts::Interrupts(std::function<void()> end_now)
     : end_now_(std::move(end_now)) {}

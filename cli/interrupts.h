@@ -12,6 +12,11 @@
 
 namespace refloq::cli {
 
+// The end of a request that ends the process at once (main's `end_now`):
+// the terminal's echo is put back first (a password prompt may have turned
+// it off), then the process ends with `code` without unwinding.
+[[noreturn]] void EndProcessAtOnce(int code);
+
 class Interrupts {
  public:
   // end_now: ends the process at once (main: std::_Exit).

@@ -1,7 +1,9 @@
 #pragma once
 // The live table of `refloq-cli update` on a terminal: one line per
-// scanner with its address, a progress bar and its latest status text,
-// redrawn in place (ANSI cursor movement) whenever a text is written.
+// scanner with its address, a progress bar and its latest status text
+// (OneLine: its control bytes escaped, so only the table moves the
+// cursor), redrawn in place (ANSI cursor movement) whenever a text is
+// written.
 #include <mutex>
 #include <string>
 #include <string_view>

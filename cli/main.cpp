@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   using refloq::platform::IsTerminal;
   using refloq::platform::StandardStream;
   refloq::platform::Clock::SetScaleFromEnvironment();
+  // `refloq-cli update ... | head`: a closed output drops what is printed
+  // from then on; the run (and every image on its way) goes on.
+  refloq::platform::KeepRunningWhenOutputCloses();
   // The engine's console texts (the link's USB messages, the login's
   // diagnostics) go to standard error, one per line: standard output
   // carries results only.  Installed for the rest of the process.
@@ -26,17 +29,21 @@ int main(int argc, char** argv) {
       });
 
   // A second Ctrl-C (or the first while nothing can stop gently) ends the
-  // process at once.
+  // process at once; a terminal whose echo the password prompt turned off
+  // gets it back first.
   refloq::cli::Interrupts interrupts(
-      [] { std::_Exit(refloq::cli::kExitFailed); });
+      [] { refloq::cli::EndProcessAtOnce(refloq::cli::kExitFailed); });
   refloq::platform::InterruptWatch watch([&interrupts] { interrupts.Raise(); });
 
   refloq::cli::Startup startup = refloq::cli::StartLikeTheWindow();
   startup.interrupts = &interrupts;
-  refloq::cli::CliIo io{std::cin, std::cout, std::cerr,
+  refloq::cli::CliIo io{std::cin,
+                        std::cout,
+                        std::cerr,
                         IsTerminal(StandardStream::kInput),
                         IsTerminal(StandardStream::kOutput) &&
-                            refloq::platform::EnableTerminalEscapes()};
+                            refloq::platform::EnableTerminalEscapes(),
+                        /*password_from_standard_input=*/true};
   const int code = refloq::cli::Run(
       refloq::platform::ProgramArguments(argc, argv), io, startup);
   std::cout.flush();

@@ -28,17 +28,29 @@ void AppendSecret(std::string& buffer, char c) {
   buffer.push_back(c);
 }
 
-PasswordRead ReadLine(std::istream& in, std::string& password) {
+// The next byte of the password's line: from the process's standard input
+// unbuffered, or from the stream (tests).
+bool NextByte(CliIo& io, char& byte) {
+  if (io.password_from_standard_input) {
+    return platform::ReadStandardInputByte(byte);
+  }
+  const int c = io.in.get();
+  if (c == std::char_traits<char>::eof()) return false;
+  byte = static_cast<char>(c);
+  return true;
+}
+
+PasswordRead ReadLine(CliIo& io, std::string& password) {
   WipeSecret(password);
   password.reserve(128);
   bool any = false;
-  for (;;) {
-    const int c = in.get();
-    if (c == std::char_traits<char>::eof()) break;
+  char byte = 0;
+  while (NextByte(io, byte)) {
     any = true;
-    if (c == '\n') break;
-    AppendSecret(password, static_cast<char>(c));
+    if (byte == '\n') break;
+    AppendSecret(password, byte);
   }
+  OPENSSL_cleanse(&byte, sizeof byte);
   if (!password.empty() && password.back() == '\r') {
     password.back() = '\0';
     password.pop_back();
@@ -49,12 +61,14 @@ PasswordRead ReadLine(std::istream& in, std::string& password) {
 }  // namespace
 
 PasswordRead ReadPassword(CliIo& io, std::string& password) {
-  if (!io.input_is_terminal) return ReadLine(io.in, password);
+  if (!io.input_is_terminal) return ReadLine(io, password);
   io.err << "Password: " << std::flush;
   PasswordRead result;
   {
+    // A Ctrl-C or a dropped session here ends the process without
+    // unwinding: its end (main) puts the echo back (RestoreTerminal).
     platform::EchoOff echo_off;
-    result = ReadLine(io.in, password);
+    result = ReadLine(io, password);
   }
   io.err << '\n' << std::flush;
   return result;

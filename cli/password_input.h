@@ -11,9 +11,11 @@ namespace refloq::cli {
 enum class PasswordRead { kRead, kNoInput };
 
 // Reads the first line of standard input, without its line feed (and
-// without the carriage return of a CR LF line end), into `password`.  The
-// bytes are collected in a buffer that is wiped with OPENSSL_cleanse
-// whenever it grows, so no copy stays behind in freed memory; the caller
+// without the carriage return of a CR LF line end), into `password`: from
+// the file itself a byte at a time when `io.password_from_standard_input`
+// (no stream buffer holds the bytes), else from `io.in`.  The bytes are
+// collected in a buffer that is wiped with OPENSSL_cleanse whenever it
+// grows, so no copy stays behind in freed memory; the caller
 // wipes `password` once the logins are done.  On a terminal it prompts on
 // standard error and turns echo off.  A stream that ends before its first
 // byte gives kNoInput: there is nothing to wait for.

@@ -20,8 +20,9 @@ class Reporter {
 
   bool json() const { return json_; }
 
-  // One scanner's line: ADDRESS<TAB>TEXT (line breaks inside the text become
-  // spaces so that one scanner's line stays one line), or the object
+  // One scanner's line: ADDRESS<TAB>TEXT (OneLine: line breaks inside the
+  // text become spaces so that one scanner's line stays one line, control
+  // bytes are escaped), or the object
   // {"address", "text", ...fields}.
   void Row(std::string_view address, std::string_view text,
            nlohmann::json fields = nlohmann::json::object());
@@ -56,7 +57,16 @@ class Reporter {
   std::mutex mutex_;
 };
 
-// One line of text: every line feed (and carriage return) becomes a space.
+// A text as a terminal may show it: a scanner's bytes (its UUID, its
+// texts) must not move the cursor or recolour the screen.  Each C0 control
+// byte and DEL becomes "\x1b"-style, each C1 control character (U+0080 to
+// U+009F) "\u009b"-style, and each byte that is not part of well-formed
+// UTF-8 "\xff"-style; tab, line feed and carriage return stay.
+std::string EscapeControls(std::string_view text);
+
+// One line of text: control bytes escaped (EscapeControls), and every line
+// feed (and carriage return) a space.  Every text line the commands print,
+// the live table and the step log go through it.
 std::string OneLine(std::string_view text);
 
 }  // namespace refloq::cli

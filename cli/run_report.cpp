@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_write.h"
+
 namespace refloq::cli {
 
 const char* OutcomeName(engine::JobOutcome outcome) {
@@ -25,6 +27,22 @@ const char* OutcomeName(engine::JobOutcome outcome) {
       break;
   }
   return "not-started";
+}
+
+const char* OutcomeName(const ScannerRun& scanner) {
+  return scanner.skipped_reason.empty() ? OutcomeName(scanner.outcome)
+                                        : "skipped";
+}
+
+ScannerRun SkippedScanner(const std::string& address,
+                          const std::string& report_uuid,
+                          const std::string& reason) {
+  ScannerRun scanner;
+  scanner.address = address;
+  scanner.uuid = report_uuid;
+  scanner.text = "skipped: " + reason;
+  scanner.skipped_reason = reason;
+  return scanner;
 }
 
 std::string UtcText(WallTime time) {
@@ -58,14 +76,19 @@ nlohmann::json TextOrNull(const std::string& text) {
 }
 
 nlohmann::json ScannerJson(const ScannerRun& scanner) {
-  return {{"address", scanner.address},
-          {"uuid", TextOrNull(scanner.uuid)},
-          {"version_before", TextOrNull(scanner.version_before)},
-          {"version_after", TextOrNull(scanner.version_after)},
-          {"text", scanner.text},
-          {"outcome", OutcomeName(scanner.outcome)},
-          {"started", TimeOrNull(scanner.started)},
-          {"ended", TimeOrNull(scanner.ended)}};
+  nlohmann::json object = {
+      {"address", scanner.address},
+      {"uuid", TextOrNull(scanner.uuid)},
+      {"version_before", TextOrNull(scanner.version_before)},
+      {"version_after", TextOrNull(scanner.version_after)},
+      {"text", scanner.text},
+      {"outcome", OutcomeName(scanner)},
+      {"started", TimeOrNull(scanner.started)},
+      {"ended", TimeOrNull(scanner.ended)}};
+  if (!scanner.skipped_reason.empty()) {
+    object["reason"] = scanner.skipped_reason;
+  }
+  return object;
 }
 
 nlohmann::json RunJson(const RunRecord& run) {
@@ -80,19 +103,17 @@ nlohmann::json RunJson(const RunRecord& run) {
           {"dry_run", run.dry_run},
           {"expected_version", TextOrNull(run.expected_version)},
           {"started", UtcText(run.started)},
-          {"ended", UtcText(run.ended)},
+          {"ended", TimeOrNull(run.ended)},
           {"scanners", scanners}};
 }
 
 bool WriteRunReport(const std::string& path, const RunRecord& run,
                     std::string& error) {
-  std::ofstream file(std::filesystem::u8path(path),
-                     std::ios::binary | std::ios::trunc);
-  file << RunJson(run).dump(2, ' ', false,
-                            nlohmann::json::error_handler_t::replace)
-       << '\n';
-  file.flush();
-  if (!file) {
+  const std::string document =
+      RunJson(run).dump(2, ' ', false,
+                        nlohmann::json::error_handler_t::replace) +
+      '\n';
+  if (!platform::ReplaceFileContents(path, document)) {
     error = "cannot write the report file \"" + path + "\"";
     return false;
   }

@@ -26,6 +26,10 @@ struct ScannerRun {
   engine::JobOutcome outcome = engine::JobOutcome::kNotStarted;
   std::optional<WallTime> started;  // the job's first report
   std::optional<WallTime> ended;    // its final report
+  // Set for a scanner of a retried report that was not run (another UUID
+  // answers there): why.  Its outcome is then "skipped", and the next
+  // --retry-failed tries it again.
+  std::string skipped_reason;
 };
 
 struct RunRecord {
@@ -35,13 +39,22 @@ struct RunRecord {
   std::string expected_version;  // --expect-version; empty: none
   bool dry_run = false;
   WallTime started{};
-  WallTime ended{};
+  std::optional<WallTime> ended;  // none while the run goes on
   std::vector<ScannerRun> scanners;
 };
 
 // "updated", "failed", "refused", "not-started", "cancelled",
 // "would-update"; a job that wrote no final report is "not-started".
 const char* OutcomeName(engine::JobOutcome outcome);
+// The outcome a scanner's entry shows: "skipped" for one skipped by a
+// retry, else OutcomeName.
+const char* OutcomeName(const ScannerRun& scanner);
+
+// The entry of a scanner of a retried report that is skipped: the UUID the
+// report names stays, so that the next retry checks for it again.
+ScannerRun SkippedScanner(const std::string& address,
+                          const std::string& report_uuid,
+                          const std::string& reason);
 // "2026-12-13T03:30:00.250Z"
 std::string UtcText(WallTime time);
 
@@ -51,12 +64,15 @@ nlohmann::json TextOrNull(const std::string& text);
 nlohmann::json ScannerJson(const ScannerRun& scanner);
 nlohmann::json RunJson(const RunRecord& run);
 
-// Writes the document; false with `error` set when it cannot.
+// Writes the document through a temporary file beside `path` and a rename
+// (platform/file_write.h): a reader, or a run killed meanwhile, finds the
+// old document or the new one whole.  False with `error` set when it
+// cannot.
 bool WriteRunReport(const std::string& path, const RunRecord& run,
                     std::string& error);
 
 // A scanner of an earlier report to run again: every one whose outcome was
-// not "updated".
+// not "updated" (also "skipped" and "not-started").
 struct RetryEntry {
   std::string address;
   std::string uuid;  // what the report names; empty: nothing to check

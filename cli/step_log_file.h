@@ -1,6 +1,7 @@
 #pragma once
 // --trace FILE: the jobs' step lines, and each text their rows show, one
-// line each: "TIME<TAB>ADDRESS<TAB>ROW<TAB>LINE" in UTF-8, TIME in UTC.
+// line each: "TIME<TAB>ADDRESS<TAB>ROW<TAB>LINE" in UTF-8, TIME in UTC;
+// LINE is OneLine's (control bytes a scanner sent shown escaped).
 // Each line is written whole and flushed, so that the log of a run that
 // ended badly is complete up to its end.
 #include <fstream>

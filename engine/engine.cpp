@@ -186,6 +186,8 @@ bool Engine::SlotBusy(int row) const { return board_->slots().IsBusy(row); }
 
 bool Engine::AnyJobBusy() const { return board_->slots().AnyBusy(); }
 
+bool Engine::ImageUnderWay() const { return board_->AnyImageUnderWay(); }
+
 bool Engine::IsIdle() const {
   return !board_->slots().AnyBusy() && update_sink_->NoneRunning() &&
          recover_sink_->NoneRunning();

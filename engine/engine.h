@@ -91,6 +91,9 @@ class Engine {
   // Whether the slot of `row` holds a job, or any slot does.
   bool SlotBusy(int row) const;
   bool AnyJobBusy() const;
+  // Whether any job's image is on its way (it runs to its end whatever is
+  // requested): the moment a session's end must wait.
+  bool ImageUnderWay() const;
   // Returns when no slot holds a job and every job that began has written
   // its final report.  Not from a subscriber.
   void WaitUntilIdle();

@@ -1,6 +1,5 @@
 #include "firmware/firmware_image.h"
 
-#include <limits>
 #include <new>
 
 #include "firmware/aes_decrypt.h"
@@ -26,9 +25,7 @@ bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
                           PayloadPieceSink* sink) {
   nFirmwareSize = 0;
   if (stored.data() == nullptr || pFirmwareData != nullptr ||
-      stored.size() <= kHeaderBlockSize ||
-      stored.size() >
-          static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
+      stored.size() <= kHeaderBlockSize || stored.size() > kMaxContainerBytes ||
       !CheckFirmwareHeader(stored.data())) {
     return false;
   }

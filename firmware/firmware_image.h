@@ -1,12 +1,17 @@
 #pragma once
 // The deciphered firmware image and the routine that deciphers a container.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 
 #include "firmware/firmware_bytes.h"
 
 namespace refloq::firmware {
+
+// The longest container there can be: its length is a signed 32-bit count.
+inline constexpr std::size_t kMaxContainerBytes =
+    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 // The image the main window holds for its update jobs.  The window owns
 // it and replaces or releases it only while no job runs; a job keeps a copy

@@ -1,7 +1,6 @@
 #include "firmware/firmware_loader.h"
 
 #include <fstream>
-#include <limits>
 #include <new>
 #include <system_error>
 
@@ -23,8 +22,7 @@ ReadOutcome ReadPackageFile(const std::filesystem::path& path,
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return ReadOutcome::kMissing;
-  if (size >
-      static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (size > kMaxContainerBytes) {
     return ReadOutcome::kTooLarge;
   }
   try {

@@ -12,6 +12,12 @@ namespace refloq::platform {
 
 void WriteConsoleText(std::string_view text);
 
+// A closed standard output or error (`refloq-cli ... | head`, a dropped
+// session) must not end the process: on POSIX SIGPIPE is ignored from now
+// on, so a write to a closed pipe fails (and the stream drops the rest)
+// while the run goes on.  Windows raises no signal for it.
+void KeepRunningWhenOutputCloses();
+
 // While a capture is installed, texts go to it instead of standard output
 // (the programs' own routing, tests).  The capture may be called from
 // several threads at once.

@@ -53,6 +53,11 @@ void JobBoard::JobEnded(int row) {
   committed_.erase(row);
 }
 
+bool JobBoard::AnyImageUnderWay() const {
+  std::lock_guard lock(stop_mutex_);
+  return !committed_.empty();
+}
+
 void JobBoard::CountFinal(const JobReport& report) {
   if (report.outcome == JobOutcome::kFailed) ++failures_;
 }

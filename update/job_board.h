@@ -51,6 +51,9 @@ class JobBoard {
   bool CommitToImage(int row, const link::DeviceAddress& address);
   // The job of `row` has ended or freed its slot.
   void JobEnded(int row);
+  // Whether any job's image is on its way (committed, not yet ended): the
+  // window holds off the end of the session meanwhile.  Any thread.
+  bool AnyImageUnderWay() const;
 
   // Jobs whose final report was a failure (JobOutcome::kFailed).
   void CountFinal(const JobReport& report);

@@ -81,6 +81,10 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case kRedrawMessage:
       redraw_posted_ = false;
       Redraw();
+      KeepShutdownBlockTrue();
+      return TRUE;
+    case WM_QUERYENDSESSION:
+      SetWindowLongPtrW(dialog, DWLP_MSGRESULT, OnQueryEndSession());
       return TRUE;
     case WindowThreadCalls::kMessage:
       calls_.RunPending();
@@ -109,6 +113,8 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
                         reinterpret_cast<LONG_PTR>(small_icon_));
       return TRUE;
     case WM_DESTROY:
+      if (blocking_shutdown_) ShutdownBlockReasonDestroy(dialog);
+      blocking_shutdown_ = false;
       calls_.Detach();
       dialog_ = nullptr;
       return FALSE;
@@ -213,6 +219,24 @@ void MainDialog::Redraw() {
   redrawing_ = true;
   SyncDialogFromModel(dialog, window_->model());
   redrawing_ = false;
+}
+
+bool MainDialog::OnQueryEndSession() {
+  if (!window_->ImageUnderWay()) return true;
+  if (!blocking_shutdown_) {
+    blocking_shutdown_ =
+        ShutdownBlockReasonCreate(dialog_.load(),
+                                  L"Firmware is being written into a scanner. "
+                                  L"Ending the session now would leave the "
+                                  L"scanner half written.") != 0;
+  }
+  return false;
+}
+
+void MainDialog::KeepShutdownBlockTrue() {
+  if (!blocking_shutdown_ || window_->ImageUnderWay()) return;
+  ShutdownBlockReasonDestroy(dialog_.load());
+  blocking_shutdown_ = false;
 }
 
 void MainDialog::ReadAddressField() {

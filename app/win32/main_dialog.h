@@ -50,6 +50,11 @@ class MainDialog final : public window::DialogView {
   void Redraw();
   // Hands the IP address field's text to the logic.
   void ReadAddressField();
+  // WM_QUERYENDSESSION: while an image is on its way the session's end is
+  // refused with a reason the system shows (ShutdownBlockReasonCreate);
+  // the reason goes once no image is (KeepShutdownBlockTrue, each redraw).
+  bool OnQueryEndSession();
+  void KeepShutdownBlockTrue();
 
   // The message that asks for a redraw from the model.
   static constexpr UINT kRedrawMessage = WM_APP + 2;
@@ -61,6 +66,7 @@ class MainDialog final : public window::DialogView {
   std::atomic<HWND> dialog_{nullptr};
   std::atomic<bool> redraw_posted_{false};
   bool redrawing_ = false;
+  bool blocking_shutdown_ = false;
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;
 };

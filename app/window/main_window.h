@@ -92,6 +92,9 @@ class MainWindow {
 
   // Whether a command or a job runs.
   bool IsBusy() const;
+  // Whether a job's image is on its way into a scanner (cutting it now
+  // would leave the scanner half written).  Any thread.
+  bool ImageUnderWay() const { return engine_.ImageUnderWay(); }
   // Returns when the command thread is idle.
   void WaitForCommand();
   // Returns when no command and no job runs.

@@ -35,6 +35,7 @@ struct InterruptWatch::State {
   int pipe[2] = {-1, -1};
   struct sigaction old_int {};
   struct sigaction old_term {};
+  struct sigaction old_hup {};
   std::thread thread;
   bool active = false;
 
@@ -68,6 +69,9 @@ InterruptWatch::InterruptWatch(std::function<void()> on_request)
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, &state_->old_int);
   sigaction(SIGTERM, &action, &state_->old_term);
+  // A session that drops (an SSH connection, a closed terminal window)
+  // asks for the same stop as SIGTERM.
+  sigaction(SIGHUP, &action, &state_->old_hup);
   state_->active = true;
 }
 
@@ -75,6 +79,7 @@ InterruptWatch::~InterruptWatch() {
   if (state_->active) {
     sigaction(SIGINT, &state_->old_int, nullptr);
     sigaction(SIGTERM, &state_->old_term, nullptr);
+    sigaction(SIGHUP, &state_->old_hup, nullptr);
     g_signal_pipe.store(-1);
     const char byte = kQuit;
     while (write(state_->pipe[1], &byte, 1) < 0 && errno == EINTR) {

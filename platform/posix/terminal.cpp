@@ -3,6 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+
 namespace refloq::platform {
 namespace {
 
@@ -18,6 +21,10 @@ int Descriptor(StandardStream stream) {
   return -1;
 }
 
+// The mode an EchoOff found, for RestoreTerminal; set before the flag.
+termios g_saved_mode{};
+std::atomic<bool> g_echo_off{false};
+
 }  // namespace
 
 bool IsTerminal(StandardStream stream) {
@@ -27,17 +34,30 @@ bool IsTerminal(StandardStream stream) {
 EchoOff::EchoOff() {
   termios mode{};
   if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
-  saved_ = mode.c_lflag;
+  g_saved_mode = mode;
+  g_echo_off.store(true);
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   changed_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode) == 0;
+  if (!changed_) g_echo_off.store(false);
 }
 
 EchoOff::~EchoOff() {
-  if (!changed_) return;
-  termios mode{};
-  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
-  mode.c_lflag = static_cast<tcflag_t>(saved_);
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
+  if (changed_) RestoreTerminal();
+}
+
+void RestoreTerminal() {
+  // tcsetattr is async-signal-safe; the exchange puts the mode back once.
+  if (!g_echo_off.exchange(false)) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
+}
+
+bool ReadStandardInputByte(char& byte) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    return false;
+  }
 }
 
 bool EnableTerminalEscapes() { return IsTerminal(StandardStream::kOutput); }

@@ -1,5 +1,7 @@
 // A console gets UTF-16 through WriteConsoleW (its code page does not
 // matter then); a redirected standard output gets the UTF-8 bytes.
+#include "platform/console.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -7,6 +9,12 @@
 
 #include "platform/console_internal.h"
 #include "platform/win32/wide_text.h"
+
+namespace refloq::platform {
+
+void KeepRunningWhenOutputCloses() {}
+
+}  // namespace refloq::platform
 
 namespace refloq::platform::internal {
 

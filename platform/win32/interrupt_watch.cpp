@@ -2,13 +2,26 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace refloq::platform {
 namespace {
 
 std::mutex g_mutex;
+std::condition_variable g_watch_ended;
 InterruptWatch::State* g_state = nullptr;
+
+bool IsRequest(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+// The console goes away (its window closed) or the session ends: the
+// process is ended as soon as the handler returns.
+bool SessionEnds(DWORD event) {
+  return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
+         event == CTRL_SHUTDOWN_EVENT;
+}
 
 }  // namespace
 
@@ -20,14 +33,16 @@ struct InterruptWatch::State {
 namespace {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
-      event != CTRL_CLOSE_EVENT) {
-    return FALSE;
-  }
+  if (!IsRequest(event) && !SessionEnds(event)) return FALSE;
   // The system runs this on a thread of its own for each event.
-  std::lock_guard lock(g_mutex);
+  std::unique_lock lock(g_mutex);
   if (g_state == nullptr) return FALSE;
   g_state->on_request();
+  if (SessionEnds(event)) {
+    // Hold the process until the run is over (the watcher ends) or the
+    // system's time is up.
+    g_watch_ended.wait(lock, [] { return g_state == nullptr; });
+  }
   return TRUE;
 }
 
@@ -45,9 +60,12 @@ InterruptWatch::InterruptWatch(std::function<void()> on_request)
 
 InterruptWatch::~InterruptWatch() {
   if (!state_->active) return;
+  {
+    std::lock_guard lock(g_mutex);
+    g_state = nullptr;
+  }
+  g_watch_ended.notify_all();
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-  std::lock_guard lock(g_mutex);
-  g_state = nullptr;
 }
 
 bool InterruptWatch::active() const { return state_->active; }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace refloq::platform {
 namespace {
 
@@ -16,6 +18,10 @@ HANDLE Handle(StandardStream stream) {
   }
   return INVALID_HANDLE_VALUE;
 }
+
+// The mode an EchoOff found, for RestoreTerminal; set before the flag.
+std::atomic<DWORD> g_saved_mode{0};
+std::atomic<bool> g_echo_off{false};
 
 }  // namespace
 
@@ -35,15 +41,27 @@ EchoOff::EchoOff() {
       GetConsoleMode(input, &mode) == 0) {
     return;
   }
-  saved_ = mode;
+  g_saved_mode.store(mode);
+  g_echo_off.store(true);
   changed_ =
       SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+  if (!changed_) g_echo_off.store(false);
 }
 
 EchoOff::~EchoOff() {
-  if (changed_) {
-    SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), static_cast<DWORD>(saved_));
-  }
+  if (changed_) RestoreTerminal();
+}
+
+void RestoreTerminal() {
+  if (!g_echo_off.exchange(false)) return;
+  SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), g_saved_mode.load());
+}
+
+bool ReadStandardInputByte(char& byte) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
+  DWORD got = 0;
+  return ReadFile(input, &byte, 1, &got, nullptr) && got == 1;
 }
 
 bool EnableTerminalEscapes() {

@@ -2,6 +2,8 @@
 // input, and a bad line that stops the command before anything is sent.
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "cli/address_list.h"
@@ -119,6 +121,59 @@ TEST(AddressFile, ABadLineOrAnUnusableFileStopsTheCommandBeforeAnythingIsSent) {
   }
   EXPECT_TRUE(fleet.engine(0).Record().empty())
       << "a refused command sends nothing";
+}
+
+// With a password, the scanners to log in to are the ones the user named:
+// a command without addresses refuses before the password is read, rather
+// than give it to whatever answers a search.
+TEST(AddressFile, APasswordGoesOnlyToScannersTheUserNamed) {
+  TempFile file("10.0.0.7\n");
+  TempFile empty_file("# nothing yet\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool password;
+    bool named_elsewhere;  // a report to retry
+    bool accepted;
+  } cases[] = {
+      {"no password, no address", {}, false, false, true},
+      {"a password and an address", {"10.0.0.7"}, true, false, true},
+      {"a password and an address file",
+       {"--addresses", file.path()},
+       true,
+       false,
+       true},
+      {"a password and no address", {}, true, false, false},
+      {"a password and an empty address file",
+       {"--addresses", empty_file.path()},
+       true,
+       false,
+       false},
+      {"a password and a report to retry", {}, true, true, true},
+  };
+  for (const auto& c : cases) {
+    CLI::App app;
+    AddressList list;
+    list.Define(app.add_subcommand("inventory"), "");
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "inventory");
+    std::reverse(args.begin(), args.end());
+    app.parse(args);
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliIo io{in, out, err};
+    Reporter report(out, err, false);
+    const ProgramServices services;
+    Context context{io, report, services.ui, services, nullptr, {}};
+    ASSERT_TRUE(list.Resolve(context, c.password, false, false)) << c.name;
+    EXPECT_EQ(list.CheckPasswordTargets(context, c.password, c.named_elsewhere),
+              c.accepted)
+        << c.name;
+    EXPECT_EQ(err.str().find("--password-stdin needs the scanners") !=
+                  std::string::npos,
+              !c.accepted)
+        << c.name << ": " << err.str();
+  }
 }
 
 }  // namespace

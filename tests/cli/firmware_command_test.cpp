@@ -82,6 +82,10 @@ TEST_F(FirmwareCommand, FailuresShowTheWindowsTexts) {
   const std::string bad = WriteFile("bad.bin", corrupted_bytes);
   const std::string empty = WriteFile("empty.bin", {});
   const std::string missing = (folder_ / "none.bin").string();
+  // A sparse file one byte longer than any container: refused before a
+  // byte of it is read or allocated.
+  const std::string huge = WriteFile("huge.bin", {});
+  std::filesystem::resize_file(huge, firmware::kMaxContainerBytes + 1);
   const std::vector<std::uint8_t> no_container;
   const struct {
     const char* name;
@@ -125,6 +129,11 @@ TEST_F(FirmwareCommand, FailuresShowTheWindowsTexts) {
        &container_,
        kExitUsage,
        ""},
+      {"package file longer than a container can be",
+       {"firmware", "--package", huge},
+       &container_,
+       kExitUsage,
+       ""},
   };
   for (const auto& c : cases) {
     platform::ScopedBinaryResource resource(
@@ -133,6 +142,10 @@ TEST_F(FirmwareCommand, FailuresShowTheWindowsTexts) {
     EXPECT_EQ(result.code, c.code) << c.name << ": " << result.err;
     EXPECT_EQ(result.out, c.out) << c.name;
   }
+  const auto result = RunCli({"firmware", "--package", huge});
+  EXPECT_NE(result.err.find("is larger than a firmware container can be"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace

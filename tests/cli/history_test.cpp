@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "cli/exit_code.h"
+#include "cli/history.h"
 #include "tests/cli/support/cli_fleet.h"
 #include "tests/cli/support/cli_runner.h"
 #include "tests/cli/support/temp_file.h"
@@ -73,6 +80,76 @@ TEST(History, AHistoryThatCannotBeWrittenIsOnlyAWarning) {
             std::string::npos)
       << update.err;
   EXPECT_EQ(fleet.engine(0).State().images.size(), 1u);
+}
+
+// Runs that end at once (two terminals, a script's parallel runs) append
+// to one history: every line stays whole.  Each line is far longer than a
+// stream's buffer, so lines written in pieces would mix.
+RunRecord LongRun(int run_number, int lines) {
+  RunRecord run;
+  run.started = std::chrono::system_clock::now();
+  for (int i = 0; i < lines; ++i) {
+    ScannerRun scanner;
+    scanner.address = "10.0." + std::to_string(run_number) + "." +
+                      std::to_string(i % 250 + 1);
+    scanner.text = std::string(9000, static_cast<char>('a' + run_number));
+    scanner.started = run.started;
+    run.scanners.push_back(scanner);
+  }
+  return run;
+}
+
+void ExpectWholeLines(const TempFile& file, int runs, int lines) {
+  std::vector<int> per_run(static_cast<std::size_t>(runs), 0);
+  for (const std::string& text : Lines(file.Read())) {
+    const auto line = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(line.is_object()) << text.substr(0, 80);
+    const std::string shown = line.at("text");
+    const int run = shown.front() - 'a';
+    ASSERT_TRUE(run >= 0 && run < runs);
+    EXPECT_EQ(shown, std::string(shown.size(), shown.front()));
+    ++per_run[static_cast<std::size_t>(run)];
+  }
+  EXPECT_EQ(per_run, std::vector<int>(static_cast<std::size_t>(runs), lines));
+}
+
+TEST(History, RunsAppendingAtOnceLeaveWholeLines) {
+  constexpr int kRuns = 2;
+  constexpr int kLines = 40;
+  {
+    TempFile file;
+    std::vector<std::thread> runs;
+    for (int r = 0; r < kRuns; ++r) {
+      runs.emplace_back([&file, r] {
+        std::string error;
+        EXPECT_TRUE(AppendHistory(file.path(), LongRun(r, kLines), error))
+            << error;
+      });
+    }
+    for (auto& run : runs) run.join();
+    ExpectWholeLines(file, kRuns, kLines);
+  }
+#ifndef _WIN32
+  // Two processes, as two runs of refloq-cli are.
+  TempFile file;
+  std::vector<pid_t> children;
+  for (int r = 0; r < kRuns; ++r) {
+    const RunRecord run = LongRun(r, kLines);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string error;
+      _exit(AppendHistory(file.path(), run, error) ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ExpectWholeLines(file, kRuns, kLines);
+#endif
 }
 
 }  // namespace

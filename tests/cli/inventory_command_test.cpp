@@ -119,5 +119,28 @@ TEST(InventoryCommand, ListsAMixedFleetWithoutLockingOrWritingAnything) {
   }
 }
 
+// A scanner's UUID reaches a terminal only with its control bytes escaped
+// (no cursor movement, no title change); JSON keeps the bytes it read.
+TEST(InventoryCommand, ControlBytesInAScannersUuidAreShownEscaped) {
+  const std::string uuid = "{\x1b[2J\x1b]0;owned\x07-0000-4000-8000-00000001}";
+  auto setup = UpdatableScanner(0);
+  setup.timeline.reset();
+  setup.state.uuid_text = uuid;
+  CliFleet fleet({setup}, 5.0);
+
+  for (const bool terminal : {false, true}) {
+    const auto text = RunCli({"inventory", FleetAddress(0)}, "",
+                             testing::TestStartup(), terminal);
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x07'), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("{\\x1b[2J\\x1b]0;owned\\x07-"), std::string::npos)
+        << text.out;
+  }
+  const auto json = RunCli({"--json", "inventory", FleetAddress(0)});
+  const auto objects = JsonLines(json.out);
+  ASSERT_EQ(objects.size(), 1u) << json.out;
+  EXPECT_EQ(objects[0].at("uuid"), uuid);
+}
+
 }  // namespace
 }  // namespace refloq::cli

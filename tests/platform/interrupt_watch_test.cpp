@@ -20,7 +20,7 @@ bool WaitFor(const std::atomic<int>& count, int wanted) {
   return count.load() >= wanted;
 }
 
-TEST(InterruptWatch, SigintAndSigtermCallTheWatcherOncePerRequest) {
+TEST(InterruptWatch, SigintSigtermAndSighupCallTheWatcherOncePerRequest) {
   std::atomic<int> requests{0};
   std::atomic<bool> other_thread{true};
   const auto test_thread = std::this_thread::get_id();
@@ -36,15 +36,19 @@ TEST(InterruptWatch, SigintAndSigtermCallTheWatcherOncePerRequest) {
     EXPECT_TRUE(WaitFor(requests, 1));
     std::raise(SIGTERM);
     EXPECT_TRUE(WaitFor(requests, 2));
+    std::raise(SIGHUP);  // the session dropped
+    EXPECT_TRUE(WaitFor(requests, 3));
   }
-  EXPECT_EQ(requests.load(), 2);
+  EXPECT_EQ(requests.load(), 3);
   EXPECT_TRUE(other_thread.load());
-  // The handling found before is back: an ignored SIGINT stays ignored.
-  const auto previous = std::signal(SIGINT, SIG_IGN);
-  {
-    InterruptWatch watch([] {});
+  // The handling found before is back: an ignored signal stays ignored.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const auto previous = std::signal(signal, SIG_IGN);
+    {
+      InterruptWatch watch([] {});
+    }
+    EXPECT_EQ(std::signal(signal, previous), SIG_IGN) << signal;
   }
-  EXPECT_EQ(std::signal(SIGINT, previous), SIG_IGN);
 }
 
 }  // namespace
