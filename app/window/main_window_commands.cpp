@@ -6,8 +6,6 @@
 #include "app/window/discovery_tables.h"
 #include "app/window/login_outcome.h"
 #include "app/window/main_window.h"
-#include "discovery/address_search.h"
-#include "discovery/network_search.h"
 #include "platform/ansi_text.h"
 #include "protocol/login_to_device.h"
 #include "texts/string_ids.h"
@@ -36,14 +34,12 @@ void MainWindow::OnEnterKey() {
 void MainWindow::OnSearchByAddress() {
   if (!IsEnabled(kIdSearchByAddress)) return;
   const std::string typed = model_.Control(kIdAddressField).text;
-  RunCommand([this, typed] {
-    discovery::SearchByAddress(discovery_->window(), typed);
-  });
+  RunCommand([this, typed] { discovery_->SearchByAddress(typed); });
 }
 
 void MainWindow::OnSearchNetwork() {
   if (!IsEnabled(kIdSearchNetwork)) return;
-  RunCommand([this] { discovery::SearchNetworkDevices(discovery_->window()); });
+  RunCommand([this] { discovery_->SearchNetwork(); });
 }
 
 void MainWindow::OnMoveDown() {

@@ -8,7 +8,6 @@
 #include "app/window/device_state.h"
 #include "app/window/discovery_tables.h"
 #include "app/window/main_window.h"
-#include "discovery/rediscovery.h"
 #include "texts/string_ids.h"
 #include "update/job_starter.h"
 #include "update/recovery_workflow.h"
@@ -33,11 +32,11 @@ update::UpdateEnvironment MainWindow::JobEnvironment() const {
   environment.enable_downgrade = enable_downgrade_;
   environment.dry_run = job_options_.dry_run;
   environment.steps = services_.step_sink;
-  // The rediscovery reads only the trace path and may show the
-  // missing-template message; the tables outlive every worker.
+  // The rediscovery may show the missing-template message; the tables
+  // outlive every worker.
   DiscoveryTables* tables = discovery_.get();
   environment.rediscover = [tables](std::string_view wanted_id) {
-    return discovery::RediscoverDevice(tables->window(), wanted_id);
+    return tables->Rediscover(wanted_id);
   };
   return environment;
 }
