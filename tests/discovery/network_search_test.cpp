@@ -187,8 +187,13 @@ TEST(NetworkSearchTest, TwoAnswersFromOneScannerGiveOneQueryAndOneFind) {
 TEST(NetworkSearchTest, FindsEveryScannerOfAFleetOf200) {
   constexpr int kFleet = 200;
   // 200 answers within the first half second of the cycle, on a loaded
-  // machine: a gentle scale.
+  // machine: a gentle scale, and none under Wine, where the responder's
+  // sends are slow enough to leave 300 ms gaps at any compression.
+#ifdef _WIN32
+  ScopedTimeScale scale(1);
+#else
   ScopedTimeScale scale(2);
+#endif
   SimFleet fleet(kFleet, sim::WsdBehaviour{});
   sim::Fault slow_status;
   slow_status.command = protocol::GET_DEVICE_STATUS;
@@ -204,8 +209,9 @@ TEST(NetworkSearchTest, FindsEveryScannerOfAFleetOf200) {
   const auto searched = SearchNetworkDevices(recorder.Listener());
   ASSERT_TRUE(searched) << SearchCauseName(searched.cause()) << ", "
                         << fleet.responder.Probes().size() << " probes";
-  EXPECT_EQ(SortedAddresses(searched->found), expected);
   EXPECT_EQ(searched->unanswered, 0);
+  EXPECT_EQ(searched->found.size(), expected.size());
+  EXPECT_EQ(SortedAddresses(searched->found), expected);
   EXPECT_EQ(fleet.responder.Probes().size(), 1u);
 }
 
