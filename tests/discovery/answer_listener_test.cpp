@@ -72,7 +72,10 @@ TEST(AnswerListenerTest, EndsAfterTheMinimumAndAQuietSpell) {
                                     return false;
                                   }));
     EXPECT_EQ(handled, c.datagrams);
-    EXPECT_GE(Clock::TickCount() - sent_at, c.at_least_ms);
+    // A wait is handed to the system in whole real milliseconds: one of
+    // them, kMissScale ticks, may be cut off.
+    EXPECT_GE(Clock::TickCount() - sent_at,
+              c.at_least_ms - static_cast<std::uint32_t>(testing::kMissScale));
   }
 }
 
