@@ -39,11 +39,12 @@ class HistoryCommand : public Command {
     int unreadable = 0;
     for (std::string text; std::getline(file, text);) {
       if (text.empty()) continue;
-      const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-      if (!line.is_object() || !line.contains("address")) {
+      const auto record = ReadHistoryLine(text);
+      if (!record) {
         ++unreadable;
         continue;
       }
+      const nlohmann::json& line = *record;
       if (!scanner_.empty() && Field(line, "address") != scanner_ &&
           Field(line, "uuid") != scanner_) {
         continue;

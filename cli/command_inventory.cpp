@@ -133,15 +133,12 @@ class InventoryCommand : public Command {
   // "USB" when a scanner answers there.
   std::vector<link::DeviceAddress> Search(Context& context) {
     SearchPrinter notices(context, /*print_found=*/false);
-    const std::vector<engine::FoundScanner> scanners =
-        engine::SearchNetwork(notices.Setup(), notices);
+    notices.Print(engine::NoticesOf(engine::SearchNetwork(notices.Listener())));
     std::vector<link::DeviceAddress> found;
     if (engine::QueryUsbStatus() != engine::kUsbNoAnswer) {
       found.push_back(link::DeviceAddress::Usb());
     }
-    for (const engine::FoundScanner& scanner : scanners) {
-      found.push_back(scanner.address);
-    }
+    found.insert(found.end(), notices.listed().begin(), notices.listed().end());
     return found;
   }
 

@@ -35,12 +35,18 @@ class SearchCommand : public Command {
     if (by_address) {
       // A scanner listed for an earlier address is not listed again.
       for (const link::DeviceAddress& address : addresses_.addresses()) {
-        engine::SearchAddress(printer.Setup(), address.Text(), printer);
+        const auto found = engine::SearchAddress(
+            address.Text(), [&printer](const link::DeviceAddress& known) {
+              return printer.IsListed(known);
+            });
+        if (found) printer.Found(*found);
+        printer.Print(engine::NoticesOf(found));
       }
     } else {
-      engine::SearchNetwork(printer.Setup(), printer);
+      printer.Print(
+          engine::NoticesOf(engine::SearchNetwork(printer.Listener())));
     }
-    return printer.ListedCount() > 0 ? kExitDone : kExitFailed;
+    return printer.listed().empty() ? kExitFailed : kExitDone;
   }
 
  private:

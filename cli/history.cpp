@@ -38,4 +38,10 @@ bool AppendHistory(const std::string& path, const RunRecord& run,
   return true;
 }
 
+std::optional<nlohmann::json> ReadHistoryLine(std::string_view text) {
+  nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+  if (!line.is_object() || !line.contains("address")) return std::nullopt;
+  return line;
+}
+
 }  // namespace refloq::cli

@@ -3,8 +3,10 @@
 // run, appended to history.jsonl in the user's state folder
 // (platform/state_folder.h).  A history that cannot be written is a
 // warning, never a failed update.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
@@ -22,5 +24,9 @@ std::string HistoryPath(const std::optional<std::string>& configured);
 // written.
 bool AppendHistory(const std::string& path, const RunRecord& run,
                    std::string& error);
+
+// One line of a history file as its record: a JSON object with an
+// "address"; nothing for any other text (a torn line, another program's).
+std::optional<nlohmann::json> ReadHistoryLine(std::string_view text);
 
 }  // namespace refloq::cli

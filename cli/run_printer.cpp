@@ -98,10 +98,10 @@ std::optional<RunPrinter::Scanner> RunPrinter::Of(
   return it->second;
 }
 
-void RunPrinter::OnNotice(std::string_view text, std::string_view caption) {
+void RunPrinter::OnNotice(const engine::SearchNotice& notice) {
   nlohmann::json fields = nlohmann::json::object();
-  if (!caption.empty()) fields["caption"] = caption;
-  context_.report.Message(text, fields);
+  if (!notice.caption.empty()) fields["caption"] = notice.caption;
+  context_.report.Message(engine::NoticeText(notice, context_.ui), fields);
 }
 
 }  // namespace refloq::cli

@@ -55,7 +55,7 @@ class RunPrinter final : public engine::RunListener {
   std::optional<Scanner> Of(const link::DeviceAddress& address) const;
 
   void OnJobReported(const engine::JobReportedEvent& event) override;
-  void OnNotice(std::string_view text, std::string_view caption) override;
+  void OnNotice(const engine::SearchNotice& notice) override;
 
  private:
   int IndexOf(const link::DeviceAddress& address) const;

@@ -1,26 +1,29 @@
 #include "discovery/address_search.h"
 
-#include "discovery/network_search.h"
-#include "protocol/command_routines.h"
+#include "discovery/status_confirmation.h"
 #include "texts/string_ids.h"
 
 namespace refloq::discovery {
 
-void SearchByAddress(DiscoveryWindow& window, std::string_view typed_address) {
+Result<FoundScanner, AddressSearchCause> SearchByAddress(
+    std::string_view typed_address,
+    const std::function<bool(const link::DeviceAddress&)>& is_known) {
   const auto address = link::DeviceAddress::Parse(typed_address);
-  if (address && IsAddressListed(window, *address)) return;
-  protocol::StatusReply reply{};
-  const bool answered = address && protocol::ReadDeviceStatus(*address, reply);
-  const auto status = protocol::DecodeDeviceStatus(reply.data());
-  if (!answered || status.dwLastErr != 0) {
-    window.messages.ShowMessage(
-        window.load_ui_string(texts::kTextDeviceNotFound), {});
-  } else if (status.wFWInfo != protocol::SCANNER_STATUS_READY) {
-    window.messages.ShowMessage(
-        window.load_ui_string(texts::kTextSearchDeviceBusy), {});
-  } else {
-    window.device_table.AppendRow(*address, texts::kTextReady);
+  if (!address) return Fail(AddressSearchCause::kNotAnAddress);
+  if (is_known && is_known(*address)) {
+    return Fail(AddressSearchCause::kAlreadyKnown);
   }
+  switch (QueryStatus(*address)) {
+    case StatusAnswer::kReady:
+      return FoundScanner{*address, texts::kTextReady};
+    case StatusAnswer::kBusy:
+      return Fail(AddressSearchCause::kBusy);
+    case StatusAnswer::kDeviceError:
+      return Fail(AddressSearchCause::kDeviceError);
+    case StatusAnswer::kNoAnswer:
+      break;
+  }
+  return Fail(AddressSearchCause::kNoAnswer);
 }
 
 }  // namespace refloq::discovery

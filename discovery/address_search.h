@@ -1,16 +1,17 @@
 #pragma once
 // "Search by IP Address": asks one typed address for its status over the
-// device link, without any WS-Discovery traffic.  A text that is not a
-// device address gives "Device Not Found.  Please Check."; an address
-// already in either table gives nothing; a scanner that does not answer, or
-// answers with an error, gives "Device Not Found.  Please Check."; a busy one
-// "Device is Busy."; a ready one a Device Table row "Ready".
+// device link, without any WS-Discovery traffic.  A ready scanner is found
+// ("Ready"); every other answer is a typed cause.
 #include <string_view>
 
-#include "discovery/discovery_window.h"
+#include "discovery/search_results.h"
 
 namespace refloq::discovery {
 
-void SearchByAddress(DiscoveryWindow& window, std::string_view typed_address);
+// `is_known` (may be unset) tells whether the caller holds the address
+// already: then nothing is asked (kAlreadyKnown).
+Result<FoundScanner, AddressSearchCause> SearchByAddress(
+    std::string_view typed_address,
+    const std::function<bool(const link::DeviceAddress&)>& is_known);
 
 }  // namespace refloq::discovery

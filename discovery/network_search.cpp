@@ -1,84 +1,62 @@
 #include "discovery/network_search.h"
 
-#include "discovery/probe_match.h"
-#include "protocol/command_routines.h"
+#include "discovery/probe_exchange.h"
+#include "discovery/search_answers.h"
+#include "discovery/status_confirmation.h"
+#include "platform/socket.h"
 #include "texts/string_ids.h"
 
 namespace refloq::discovery {
 namespace {
 
-bool HasAddress(const DeviceList& list, const link::DeviceAddress& address) {
-  for (int row = 0; row < list.RowCount(); ++row) {
-    if (list.AddressAt(row) == address) return true;
+// Asks the addresses a cycle heard of, and reports each that answers with
+// dwLastErr 0 ("Ready"; wFWInfo is not examined: a busy scanner is listed
+// as ready).
+void ConfirmCycle(SearchAnswers& answers, const SearchListener& listener,
+                  NetworkSearchReport& report) {
+  std::vector<link::DeviceAddress> unknown;
+  for (const auto& address : answers.TakeNew()) {
+    if (!listener.is_known || !listener.is_known(address)) {
+      unknown.push_back(address);
+    }
   }
-  return false;
-}
-
-// The address text of a ProbeMatch: listed as QueryAndListDevice does; a
-// text that is not a device address is a scanner that cannot be queried.
-void ListAnswerAddress(std::string_view address, DiscoveryWindow& window) {
-  if (const auto parsed = link::DeviceAddress::Parse(address)) {
-    QueryAndListDevice(*parsed, window);
-  } else {
-    window.messages.ShowMessage(
-        window.load_ui_string(texts::kTextDeviceNotFound), {});
-  }
+  ConfirmScanners(unknown,
+                  [&](const link::DeviceAddress& address, StatusAnswer answer) {
+                    if (answer == StatusAnswer::kNoAnswer ||
+                        answer == StatusAnswer::kDeviceError) {
+                      ++report.unanswered;
+                      return;
+                    }
+                    const FoundScanner found{address, texts::kTextReady};
+                    report.found.push_back(found);
+                    if (listener.scanner_found) listener.scanner_found(found);
+                  });
 }
 
 }  // namespace
 
-bool IsAddressListed(const DiscoveryWindow& window,
-                     const link::DeviceAddress& address) {
-  return HasAddress(window.device_table, address) ||
-         HasAddress(window.update_table, address);
-}
-
-void QueryAndListDevice(const link::DeviceAddress& address,
-                        DiscoveryWindow& window) {
-  if (IsAddressListed(window, address)) return;
-  protocol::StatusReply reply{};
-  if (protocol::ReadDeviceStatus(address, reply) &&
-      protocol::DecodeDeviceStatus(reply.data()).dwLastErr == 0) {
-    window.device_table.AppendRow(address, texts::kTextReady);
-    return;
-  }
-  window.messages.ShowMessage(window.load_ui_string(texts::kTextDeviceNotFound),
-                              {});
-}
-
-bool CollectProbeMatches(DiscoveryWindow& window, std::string_view message_id,
-                         ProbeSocket& socket, int& found) {
-  const auto handle = [&](std::string_view answer) {
-    const auto match = ParseProbeMatch(answer, message_id);
-    if (!match || !IsScannerModel(match->model) || !match->address) {
-      return false;
-    }
-    ListAnswerAddress(*match->address, window);
-    if (!match->address->empty()) ++found;
-    return false;
-  };
-  return ListenForAnswers(socket, handle);
-}
-
-void SearchNetworkDevices(DiscoveryWindow& window) {
-  if (!platform::StartSockets()) return;
-  const int rows_before = window.device_table.RowCount();
-  int found = 0;
-  const bool probed = RunProbeCycles(
-      window, [&](std::string_view message_id, ProbeSocket& socket) {
-        CollectProbeMatches(window, message_id, socket, found);
-        return found != 0 ? CycleOutcome::kNextAddress : CycleOutcome::kAgain;
+Result<NetworkSearchReport, SearchCause> SearchNetworkDevices(
+    const SearchListener& listener) {
+  if (!platform::StartSockets()) return Fail(SearchCause::kNoSockets);
+  SearchAnswers answers;
+  NetworkSearchReport report;
+  const Status<SearchCause> probed =
+      RunProbeCycles([&](std::string_view message_id, ProbeSocket& socket) {
+        SocketDatagrams datagrams(socket);
+        ListenForAnswers(datagrams, {socket.sent_at, std::nullopt},
+                         [&](std::string_view answer) {
+                           answers.Take(answer, message_id);
+                           return false;
+                         });
+        ConfirmCycle(answers, listener, report);
+        return answers.matches() != 0 ? CycleOutcome::kNextAddress
+                                      : CycleOutcome::kAgain;
       });
-  if (!probed) {
-    platform::StopSockets();
-    return;
-  }
-  const bool added = window.device_table.RowCount() > rows_before;
-  window.messages.ShowMessage(
-      window.load_ui_string(added ? texts::kTextAddSuccess
-                                  : texts::kTextDeviceNotFound),
-      {});
   platform::StopSockets();
+  if (!probed) return Fail(probed.cause());
+  report.unanswered += answers.unreadable();
+  if (report.found.empty()) return Fail(SearchCause::kNothingFound);
+  return report;
 }
 
 }  // namespace refloq::discovery

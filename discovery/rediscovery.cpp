@@ -1,10 +1,13 @@
 #include "discovery/rediscovery.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "discovery/network_search.h"
 #include "discovery/probe_match.h"
+#include "discovery/search_answers.h"
 #include "link/trace.h"
+#include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/command_routines.h"
 
@@ -26,11 +29,16 @@ bool AnswersReady(const link::DeviceAddress& address) {
 
 }  // namespace
 
-bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
-                           ProbeSocket& socket, std::string_view wanted_id) {
+std::optional<link::DeviceAddress> CollectMatchingDevice(
+    DatagramSource& datagrams, const ListenWindow& window,
+    std::string_view message_id, std::string_view wanted_id,
+    std::string_view trace_path) {
+  const std::string path(trace_path);
   const auto trace = [&](std::string_view line) {
-    link::AppendTraceLine(line, window.trace_path, 0);
+    link::AppendTraceLine(line, path, 0);
   };
+  std::vector<platform::Ipv4Address> asked;
+  std::optional<link::DeviceAddress> found;
   const auto handle = [&](std::string_view answer) {
     const auto match = ParseProbeMatch(answer, message_id);
     if (!match || !IsScannerModel(match->model) || !match->endpoint_id) {
@@ -46,26 +54,42 @@ bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
     }
     trace("==>Search IP is");
     trace(*match->address);
-    const auto address = link::DeviceAddress::Parse(*match->address);
-    if (!address || !AnswersReady(*address)) return false;
+    // Only a network scanner: "USB" or any other text is no candidate.
+    const auto address = ReadIpv4Address(*match->address);
+    if (!address || std::ranges::find(asked, address->ipv4()) != asked.end()) {
+      return false;
+    }
+    asked.push_back(address->ipv4());
+    if (!AnswersReady(*address)) return false;
     trace("==>connected IP and get status success ");
+    found = address;
     return true;
   };
-  bool found = false;
-  ListenForAnswers(socket, handle, &found);
+  ListenForAnswers(datagrams, window, handle);
   return found;
 }
 
-bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id) {
-  if (!platform::StartSockets()) return false;
-  bool ready = false;
-  const bool probed = RunProbeCycles(
-      window, [&](std::string_view message_id, ProbeSocket& socket) {
-        ready = CollectMatchingDevice(window, message_id, socket, wanted_id);
-        return ready ? CycleOutcome::kDone : CycleOutcome::kAgain;
-      });
+Result<link::DeviceAddress, SearchCause> RediscoverDevice(
+    std::string_view wanted_id, const RediscoveryOptions& options) {
+  if (!platform::StartSockets()) return Fail(SearchCause::kNoSockets);
+  std::optional<std::uint32_t> end_tick;
+  if (options.limit_ms) {
+    end_tick = platform::Clock::TickCount() + *options.limit_ms;
+  }
+  std::optional<link::DeviceAddress> found;
+  const Status<SearchCause> probed = RunProbeCycles(
+      [&](std::string_view message_id, ProbeSocket& socket) {
+        SocketDatagrams datagrams(socket);
+        found =
+            CollectMatchingDevice(datagrams, {socket.sent_at, end_tick},
+                                  message_id, wanted_id, options.trace_path);
+        return found ? CycleOutcome::kDone : CycleOutcome::kAgain;
+      },
+      end_tick);
   platform::StopSockets();
-  return probed && ready;
+  if (!probed) return Fail(probed.cause());
+  if (!found) return Fail(SearchCause::kNothingFound);
+  return *found;
 }
 
 }  // namespace refloq::discovery

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "discovery/rediscovery.h"
-#include "engine/discovery_adaptors.h"
+#include "engine/finding.h"
 #include "engine/scanner_state.h"
 #include "update/recovery_workflow.h"
 #include "update/slot_table.h"
@@ -16,18 +16,6 @@ namespace refloq::engine {
 namespace {
 
 WallTime Now() { return std::chrono::system_clock::now(); }
-
-// What a job's search for its restarted scanner uses; shared by the jobs
-// of a run and alive as long as any of them.
-struct Rediscovery {
-  explicit Rediscovery(
-      std::function<void(std::string_view, std::string_view)> notice)
-      : notices(std::move(notice)), window{device, update, notices, {}, ""} {}
-  internal::NoScanners device;
-  internal::NoScanners update;
-  internal::NoticeSink notices;
-  discovery::DiscoveryWindow window;
-};
 
 }  // namespace
 
@@ -139,12 +127,14 @@ void Engine::RunUpdate(const RunRequest& request) {
   environment.dry_run = request.options.dry_run;
   environment.steps = context_.steps;
   // The notices go to the subscribers, which outlive every job.
-  auto rediscovery = std::make_shared<Rediscovery>(
-      [this](std::string_view text, std::string_view caption) {
-        Emit([&](RunListener& l) { l.OnNotice(text, caption); });
-      });
-  environment.rediscover = [rediscovery](std::string_view wanted_id) {
-    return discovery::RediscoverDevice(rediscovery->window, wanted_id);
+  environment.rediscover = [this](std::string_view wanted_id) {
+    const auto found = discovery::RediscoverDevice(wanted_id);
+    if (!found) {
+      for (const SearchNotice& notice : NoticesOfRediscovery(found.cause())) {
+        Emit([&](RunListener& l) { l.OnNotice(notice); });
+      }
+    }
+    return found.ok();
   };
 
   update::JobWorkers workers;

@@ -2,73 +2,73 @@
 
 #include "discovery/address_search.h"
 #include "discovery/network_search.h"
-#include "engine/discovery_adaptors.h"
+#include "texts/string_ids.h"
 
 namespace refloq::engine {
 namespace {
 
-// The scanners a search knows: those known before it and those it found,
-// as the searches of discovery/ look them up.
-class KnownScanners final : public discovery::DeviceList {
- public:
-  KnownScanners(const std::vector<link::DeviceAddress>& known,
-                SearchListener& listener, std::vector<FoundScanner>& found)
-      : known_(known), listener_(listener), found_(found) {}
+// The missing-template box: fixed texts, not in the string table.
+constexpr SearchNotice kNoProbeTemplate{
+    0, "No Send Data,Please check sample file", "Error"};
 
-  int RowCount() const override {
-    return static_cast<int>(known_.size() + found_.size());
-  }
-  std::optional<link::DeviceAddress> AddressAt(int row) const override {
-    const auto index = static_cast<std::size_t>(row);
-    if (index < known_.size()) return known_[index];
-    if (index - known_.size() < found_.size()) {
-      return found_[index - known_.size()].address;
-    }
-    return std::nullopt;
-  }
-  void AppendRow(const link::DeviceAddress& address,
-                 int status_text_id) override {
-    found_.push_back({address, status_text_id});
-    listener_.Found(found_.back());
-  }
-
- private:
-  const std::vector<link::DeviceAddress>& known_;
-  SearchListener& listener_;
-  std::vector<FoundScanner>& found_;
-};
-
-template <typename Search>
-std::vector<FoundScanner> RunSearch(const SearchSetup& setup,
-                                    SearchListener& listener, Search search) {
-  std::vector<FoundScanner> found;
-  KnownScanners scanners(setup.known, listener, found);
-  internal::NoScanners none;
-  internal::NoticeSink notices(
-      [&listener](std::string_view text, std::string_view caption) {
-        listener.Notice(text, caption);
-      });
-  discovery::DiscoveryWindow window{scanners, none, notices, setup.ui, ""};
-  search(window);
-  return found;
-}
+SearchNotice Text(int text_id) { return {text_id, {}, {}}; }
 
 }  // namespace
 
-std::vector<FoundScanner> SearchNetwork(const SearchSetup& setup,
-                                        SearchListener& listener) {
-  return RunSearch(setup, listener, [](discovery::DiscoveryWindow& window) {
-    discovery::SearchNetworkDevices(window);
-  });
+std::string NoticeText(const SearchNotice& notice,
+                       const std::function<std::string(int id)>& ui) {
+  if (notice.text_id == 0) return std::string(notice.fixed_text);
+  return ui ? ui(notice.text_id) : std::string();
 }
 
-std::vector<FoundScanner> SearchAddress(const SearchSetup& setup,
-                                        std::string_view typed,
-                                        SearchListener& listener) {
-  return RunSearch(setup, listener,
-                   [typed](discovery::DiscoveryWindow& window) {
-                     discovery::SearchByAddress(window, typed);
-                   });
+NetworkSearchResult SearchNetwork(const SearchListener& listener) {
+  return discovery::SearchNetworkDevices(listener);
+}
+
+AddressSearchResult SearchAddress(
+    std::string_view typed,
+    const std::function<bool(const link::DeviceAddress&)>& is_known) {
+  return discovery::SearchByAddress(typed, is_known);
+}
+
+std::vector<SearchNotice> NoticesOf(const NetworkSearchResult& result) {
+  if (result) {
+    std::vector<SearchNotice> notices;
+    if (result->unanswered > 0)
+      notices.push_back(Text(texts::kTextDeviceNotFound));
+    notices.push_back(Text(texts::kTextAddSuccess));
+    return notices;
+  }
+  switch (result.cause()) {
+    case SearchCause::kNothingFound:
+      return {Text(texts::kTextDeviceNotFound)};
+    case SearchCause::kNoProbeTemplate:
+      return {kNoProbeTemplate};
+    case SearchCause::kNoSockets:
+    case SearchCause::kProbeFailed:
+      break;  // the search ends without a word
+  }
+  return {};
+}
+
+std::vector<SearchNotice> NoticesOf(const AddressSearchResult& result) {
+  if (result) return {};
+  switch (result.cause()) {
+    case AddressSearchCause::kAlreadyKnown:
+      break;
+    case AddressSearchCause::kBusy:
+      return {Text(texts::kTextSearchDeviceBusy)};
+    case AddressSearchCause::kNotAnAddress:
+    case AddressSearchCause::kNoAnswer:
+    case AddressSearchCause::kDeviceError:
+      return {Text(texts::kTextDeviceNotFound)};
+  }
+  return {};
+}
+
+std::vector<SearchNotice> NoticesOfRediscovery(SearchCause cause) {
+  if (cause == SearchCause::kNoProbeTemplate) return {kNoProbeTemplate};
+  return {};
 }
 
 }  // namespace refloq::engine

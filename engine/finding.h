@@ -1,53 +1,62 @@
 #pragma once
 // Finding scanners: the network search (WS-Discovery from every local
-// IPv4 address) and the search by address, each returning the scanners it
-// found; what a user is told besides (nothing found, a busy scanner, the
-// search's end) reaches the listener as it happens.
+// IPv4 address) and the search by address, returning what they found or
+// why they found nothing (discovery/search_results.h), and what a user is
+// told of either, as the window tells it (SearchNotice).
 //
-// Threads: a search runs on the caller's thread and calls the listener
+// Threads: a search runs on the caller's thread and calls its listener
 // there.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "link/device_address.h"
+#include "discovery/search_results.h"
+#include "platform/result.h"
 
 namespace refloq::engine {
 
-// A scanner a search found, and the text id of its state ("Ready").
-struct FoundScanner {
-  link::DeviceAddress address;
+using discovery::AddressSearchCause;
+using discovery::AddressSearchCauseName;
+using discovery::FoundScanner;
+using discovery::NetworkSearchReport;
+using discovery::SearchCause;
+using discovery::SearchCauseName;
+using discovery::SearchListener;
+
+using NetworkSearchResult = Result<NetworkSearchReport, SearchCause>;
+using AddressSearchResult = Result<FoundScanner, AddressSearchCause>;
+
+// The network search; each scanner reaches listener.scanner_found as it is
+// confirmed, and the report lists them all.
+[[nodiscard]] NetworkSearchResult SearchNetwork(const SearchListener& listener);
+
+// The search by address of a typed text.
+[[nodiscard]] AddressSearchResult SearchAddress(
+    std::string_view typed,
+    const std::function<bool(const link::DeviceAddress&)>& is_known);
+
+// One thing a user is told: a text by its string id, or one of the fixed
+// texts that are not in the string table, with its caption (empty: the
+// program's name).
+struct SearchNotice {
   int text_id = 0;
+  std::string_view fixed_text;
+  std::string_view caption;
 };
 
-class SearchListener {
- public:
-  virtual ~SearchListener() = default;
-  // A scanner found, as soon as it is confirmed.
-  virtual void Found(const FoundScanner& /*scanner*/) {}
-  // A notice of the search (its text made with the search's texts; the
-  // caption empty for the program's own).
-  virtual void Notice(std::string_view /*text*/, std::string_view /*caption*/) {
-  }
-};
+// The notice's text with the program's texts.
+std::string NoticeText(const SearchNotice& notice,
+                       const std::function<std::string(int id)>& ui);
 
-// What a search already knows: scanners listed earlier are not listed
-// again.  A search's texts by string id.
-struct SearchSetup {
-  std::vector<link::DeviceAddress> known;
-  std::function<std::string(int id)> ui;
-};
-
-// The network search; returns the scanners it found, in order.
-std::vector<FoundScanner> SearchNetwork(const SearchSetup& setup,
-                                        SearchListener& listener);
-
-// The search by address of a typed text: the scanner there when it
-// answers ready (none when it is known already, busy, silent, or the text
-// names no scanner).
-std::vector<FoundScanner> SearchAddress(const SearchSetup& setup,
-                                        std::string_view typed,
-                                        SearchListener& listener);
+// What the window tells of a search's end, in order: for the network
+// search at most one "Device Not Found.  Please Check." and "Add IP
+// Address Success." when it found scanners; the missing probe template's
+// box; for the search by address "Device Not Found.  Please Check." or
+// "Device is Busy." ("Search Device is Busy").
+std::vector<SearchNotice> NoticesOf(const NetworkSearchResult& result);
+std::vector<SearchNotice> NoticesOf(const AddressSearchResult& result);
+// A rediscovery's: only the missing probe template is told.
+std::vector<SearchNotice> NoticesOfRediscovery(SearchCause cause);
 
 }  // namespace refloq::engine

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/finding.h"
 #include "link/device_address.h"
 #include "link/link_cause.h"
 #include "update/job_report.h"
@@ -70,9 +71,8 @@ class RunListener {
   // to choose the job of a "USB" row.
   virtual void OnUsbStateRead(int /*state*/) {}
   // A notice of a job's search for its restarted scanner (the probe
-  // template missing), its caption empty for the program's own.
-  virtual void OnNotice(std::string_view /*text*/,
-                        std::string_view /*caption*/) {}
+  // template missing).
+  virtual void OnNotice(const SearchNotice& /*notice*/) {}
   // No job is busy and no start is under way.
   virtual void OnIdle() {}
 };

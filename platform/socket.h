@@ -114,5 +114,8 @@ bool SetMulticastInterface(SocketHandle socket,
                            const Ipv4Address& interface_address);
 bool SetMulticastLoop(SocketHandle socket, bool on);
 bool SetMulticastTtl(SocketHandle socket, int ttl);
+// Asks for a receive buffer of `bytes` (SO_RCVBUF); the system may grant
+// less.  False when the request was refused.
+bool SetReceiveBufferSize(SocketHandle socket, int bytes);
 
 }  // namespace refloq::platform

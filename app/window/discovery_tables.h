@@ -1,63 +1,40 @@
 #pragma once
-// The window's two lists and message boxes as the searches and the
-// rediscovery see them (discovery::DiscoveryWindow).
-#include <optional>
-#include <string>
+// The window's side of finding scanners: runs the engine's searches and
+// turns what they return into the window's rows, texts and message boxes.
+//
+// Threads: the searches run on the command thread.
 #include <string_view>
+#include <vector>
 
-#include "app/window/control_ids.h"
 #include "app/window/dialog_view.h"
 #include "app/window/main_window.h"
 #include "app/window/window_model.h"
-#include "discovery/discovery_window.h"
+#include "engine/finding.h"
 
 namespace refloq::window {
-
-class ModelDeviceList final : public discovery::DeviceList {
- public:
-  ModelDeviceList(WindowModel& model, int list) : model_(model), list_(list) {}
-  int RowCount() const override { return model_.RowCount(list_); }
-  std::optional<link::DeviceAddress> AddressAt(int row) const override {
-    const auto entry = model_.RowAt(list_, row);
-    return entry ? entry->address : std::nullopt;
-  }
-  void AppendRow(const link::DeviceAddress& address,
-                 int status_text_id) override {
-    model_.AppendRow(list_, address, StatusCell::Text(status_text_id), false);
-  }
-
- private:
-  WindowModel& model_;
-  const int list_;
-};
-
-class ViewMessages final : public discovery::MessageSink {
- public:
-  explicit ViewMessages(DialogView& view) : view_(view) {}
-  void ShowMessage(std::string_view text, std::string_view caption) override {
-    view_.ShowMessage(text, caption, MessageButtons::kOk);
-  }
-
- private:
-  DialogView& view_;
-};
 
 class MainWindow::DiscoveryTables {
  public:
   DiscoveryTables(WindowModel& model, DialogView& view,
                   update::UiStringLoader ui)
-      : device_(model, kIdDeviceTable),
-        update_(model, kIdUpdateTable),
-        messages_(view),
-        window_{device_, update_, messages_, std::move(ui), ""} {}
+      : model_(model), view_(view), ui_(std::move(ui)) {}
 
-  discovery::DiscoveryWindow& window() { return window_; }
+  // "Search Network Device": a row "Ready" for each scanner as it is
+  // found; at most one "Device Not Found.  Please Check." and then "Add IP
+  // Address Success." when rows were added.
+  void SearchNetwork();
+  // "Search by IP Address" of the typed text.
+  void SearchByAddress(std::string_view typed);
 
  private:
-  ModelDeviceList device_;
-  ModelDeviceList update_;
-  ViewMessages messages_;
-  discovery::DiscoveryWindow window_;
+  // True when the address is a row of either table.
+  bool IsListed(const link::DeviceAddress& address) const;
+  void AppendRow(const engine::FoundScanner& scanner);
+  void Show(const std::vector<engine::SearchNotice>& notices);
+
+  WindowModel& model_;
+  DialogView& view_;
+  update::UiStringLoader ui_;
 };
 
 }  // namespace refloq::window

@@ -30,8 +30,9 @@ class MainWindow::JobEvents final : public engine::RunListener {
     rows.WriteJobReport(event.row, event.report);
   }
   void OnUsbStateRead(int state) override { window_.ShowUsbState(state); }
-  void OnNotice(std::string_view text, std::string_view caption) override {
-    window_.view_.ShowMessage(text, caption, MessageButtons::kOk);
+  void OnNotice(const engine::SearchNotice& notice) override {
+    window_.view_.ShowMessage(engine::NoticeText(notice, window_.services_.ui),
+                              notice.caption, MessageButtons::kOk);
   }
   void OnIdle() override { window_.EnableControls(); }
 

@@ -23,7 +23,6 @@
 #include "app/window/job_rows.h"
 #include "app/window/window_model.h"
 #include "app/window/window_services.h"
-#include "discovery/discovery_window.h"
 #include "engine/engine.h"
 #include "firmware/firmware_image.h"
 #include "update/job_starter.h"

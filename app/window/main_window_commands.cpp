@@ -4,8 +4,6 @@
 #include "app/window/control_ids.h"
 #include "app/window/discovery_tables.h"
 #include "app/window/main_window.h"
-#include "discovery/address_search.h"
-#include "discovery/network_search.h"
 #include "engine/login.h"
 #include "engine/scanner_state.h"
 #include "platform/ansi_text.h"
@@ -35,14 +33,12 @@ void MainWindow::OnEnterKey() {
 void MainWindow::OnSearchByAddress() {
   if (!IsEnabled(kIdSearchByAddress)) return;
   const std::string typed = model_.Control(kIdAddressField).text;
-  RunCommand([this, typed] {
-    discovery::SearchByAddress(discovery_->window(), typed);
-  });
+  RunCommand([this, typed] { discovery_->SearchByAddress(typed); });
 }
 
 void MainWindow::OnSearchNetwork() {
   if (!IsEnabled(kIdSearchNetwork)) return;
-  RunCommand([this] { discovery::SearchNetworkDevices(discovery_->window()); });
+  RunCommand([this] { discovery_->SearchNetwork(); });
 }
 
 void MainWindow::OnMoveDown() {

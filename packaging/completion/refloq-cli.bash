@@ -22,7 +22,7 @@ _refloq_cli() {
       _filedir
       return
       ;;
-    --max-parallel | --max-failures)
+    --max-parallel | --max-failures | --expect-version | --expect-sha256 | --deadline)
       return
       ;;
   esac
@@ -31,10 +31,11 @@ _refloq_cli() {
   case $command in
     "") options="--json --help --version" ;;
     search | status | login) options="--addresses --help" ;;
-    inventory) options="--password-stdin --addresses --help" ;;
+    inventory) options="--password-stdin --expect-version --addresses --help" ;;
     update)
       options="--password-stdin --package --addresses --max-parallel
-        --max-failures --dry-run --report --retry-failed --trace --help"
+        --max-failures --dry-run --report --retry-failed --trace
+        --expect-version --expect-sha256 --deadline --help"
       ;;
     recover) options="--trace --help" ;;
     firmware) options="--package --help" ;;

@@ -264,4 +264,11 @@ bool SetMulticastTtl(SocketHandle socket, int ttl) {
                     sizeof value) == 0;
 }
 
+bool SetReceiveBufferSize(SocketHandle socket, int bytes) {
+  // Linux doubles the request for its own overhead and caps it at
+  // net.core.rmem_max.
+  return setsockopt(Fd(socket), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) ==
+         0;
+}
+
 }  // namespace refloq::platform

@@ -250,4 +250,8 @@ bool SetMulticastTtl(SocketHandle socket, int ttl) {
                         static_cast<DWORD>(ttl));
 }
 
+bool SetReceiveBufferSize(SocketHandle socket, int bytes) {
+  return SetOption(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 }  // namespace refloq::platform

@@ -4,86 +4,90 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "protocol/device_status.h"
 #include "sim/fault.h"
-#include "tests/discovery/support/fake_window.h"
 #include "tests/discovery/support/sim_fleet.h"
 #include "tests/discovery/support/time_scale.h"
+#include "texts/string_ids.h"
 
 namespace refloq::discovery {
 namespace {
 
-using testing::FakeWindow;
-using testing::kBusy;
-using testing::kNotFound;
-using testing::Message;
 using testing::Prompt;
-using testing::Row;
 using testing::SimFleet;
+
+constexpr auto kNothingKnown = [](const link::DeviceAddress&) { return false; };
 
 TEST(AddressSearchTest, OutcomeFollowsTheScannersAnswer) {
   struct Case {
     const char* name;
     std::function<void(SimFleet&)> scanner;
-    std::vector<Row> rows;
-    std::vector<Message> messages;
+    std::optional<AddressSearchCause> cause;  // none: found "Ready"
   };
   const auto state = [](auto change) {
     return [change](SimFleet& fleet) { fleet[0].engine->UpdateState(change); };
   };
   const Case cases[] = {
-      {"ready", [](SimFleet&) {}, {{"127.0.0.2", "Ready"}}, {}},
-      {"busy",
-       state([](sim::ScannerState& s) { s.status.wFWInfo = 4; }),
-       {},
-       {kBusy}},
-      {"updating",
-       state([](sim::ScannerState& s) { s.status.wFWInfo = 7; }),
-       {},
-       {kBusy}},
+      {"ready", [](SimFleet&) {}, std::nullopt},
+      {"busy", state([](sim::ScannerState& s) { s.status.wFWInfo = 4; }),
+       AddressSearchCause::kBusy},
+      {"updating", state([](sim::ScannerState& s) { s.status.wFWInfo = 7; }),
+       AddressSearchCause::kBusy},
       {"an error code",
        state([](sim::ScannerState& s) { s.status.dwLastErr = 0x7001; }),
-       {},
-       {kNotFound}},
-      {"refuses the connection",
-       [](SimFleet& fleet) { fleet.Refuse(0); },
-       {},
-       {kNotFound}},
+       AddressSearchCause::kDeviceError},
+      {"refuses the connection", [](SimFleet& fleet) { fleet.Refuse(0); },
+       AddressSearchCause::kNoAnswer},
       {"silent",
        [](SimFleet& fleet) {
          sim::Fault silent;
          silent.action = sim::FaultAction::kSilent;
          fleet[0].engine->AddFault(silent);
        },
-       {},
-       {kNotFound}},
+       AddressSearchCause::kNoAnswer},
   };
   testing::ScopedTimeScale scale(testing::kMissScale);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimFleet fleet(1, Prompt());
     c.scanner(fleet);
-    FakeWindow fake;
-    SearchByAddress(fake.window, "127.0.0.2");
-    EXPECT_EQ(fake.device_table.Rows(), c.rows);
-    EXPECT_EQ(fake.messages.Shown(), c.messages);
+    const auto searched = SearchByAddress("127.0.0.2", kNothingKnown);
+    if (c.cause) {
+      ASSERT_FALSE(searched);
+      EXPECT_EQ(searched.cause(), *c.cause);
+    } else {
+      ASSERT_TRUE(searched);
+      EXPECT_EQ(*searched, (FoundScanner{"127.0.0.2", texts::kTextReady}));
+    }
     EXPECT_TRUE(fleet.responder.Probes().empty());
   }
 }
 
-TEST(AddressSearchTest, AddressAlreadyListedDoesNothing) {
+TEST(AddressSearchTest, KnownAddressOrNoAddressAsksNothing) {
+  struct Case {
+    const char* typed;
+    AddressSearchCause cause;
+  };
+  const Case cases[] = {
+      {"127.0.0.2", AddressSearchCause::kAlreadyKnown},
+      {"127.0.0", AddressSearchCause::kNotAnAddress},
+      {"127.0.0.2:5566", AddressSearchCause::kNotAnAddress},
+      {"", AddressSearchCause::kNotAnAddress},
+  };
   testing::ScopedTimeScale scale(testing::kMissScale);
   SimFleet fleet(1, Prompt());
-  for (const bool in_update_table : {false, true}) {
-    FakeWindow fake;
-    auto& table = in_update_table ? fake.update_table : fake.device_table;
-    table.AppendRow("127.0.0.2", texts::kTextReady);
-    SearchByAddress(fake.window, "127.0.0.2");
-    EXPECT_EQ(fake.device_table.RowCount(), in_update_table ? 0 : 1);
-    EXPECT_TRUE(fake.messages.Shown().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto searched =
+        SearchByAddress(c.typed, [](const link::DeviceAddress& address) {
+          return address.text() == "127.0.0.2";
+        });
+    ASSERT_FALSE(searched);
+    EXPECT_EQ(searched.cause(), c.cause);
   }
   EXPECT_TRUE(fleet[0].engine->Record().empty());
 }

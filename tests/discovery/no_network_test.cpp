@@ -6,7 +6,7 @@
 #include "discovery/local_address_list.h"
 #include "discovery/network_search.h"
 #include "discovery/rediscovery.h"
-#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/search_recorder.h"
 #include "tests/discovery/support/sim_fleet.h"
 #include "tests/discovery/support/time_scale.h"
 
@@ -17,14 +17,13 @@ TEST(NoNetworkTest, SearchSendsNoProbeAndReportsNothingFound) {
   testing::ScopedTimeScale scale(testing::kFindScale);
   testing::SimFleet fleet(1, testing::Prompt());
   EXPECT_TRUE(ListLocalAddresses().empty());
-  testing::FakeWindow fake;
-  SearchNetworkDevices(fake.window);
-  EXPECT_TRUE(fake.device_table.Rows().empty());
-  EXPECT_EQ(fake.messages.Shown(),
-            std::vector<testing::Message>{testing::kNotFound});
-  EXPECT_EQ(RediscoverDevice(fake.window, fleet[0].engine->State().uuid_text),
-            0);
-  EXPECT_EQ(fake.messages.Shown().size(), 1u);
+  testing::SearchRecorder recorder;
+  const auto searched = SearchNetworkDevices(recorder.Listener());
+  ASSERT_FALSE(searched);
+  EXPECT_EQ(searched.cause(), SearchCause::kNothingFound);
+  const auto found = RediscoverDevice(fleet[0].engine->State().uuid_text);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.cause(), SearchCause::kNothingFound);
   EXPECT_TRUE(fleet.responder.Probes().empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -12,17 +13,20 @@
 
 #include "discovery/probe_template.h"
 #include "link/trace.h"
+#include "platform/clock.h"
 #include "platform/resources.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_status.h"
-#include "tests/discovery/support/fake_window.h"
+#include "sim/fault.h"
+#include "sim/wsd_messages.h"
+#include "tests/discovery/support/probe_flood.h"
 #include "tests/discovery/support/sim_fleet.h"
 #include "tests/discovery/support/time_scale.h"
 
 namespace refloq::discovery {
 namespace {
 
-using testing::FakeWindow;
+using testing::ProbeFlood;
 using testing::Prompt;
 using testing::ScopedTimeScale;
 using testing::SimFleet;
@@ -50,11 +54,9 @@ void SetUuid(SimFleet& fleet, std::size_t i, std::string_view uuid) {
       [uuid](sim::ScannerState& s) { s.uuid_text = std::string(uuid); });
 }
 
-// Leaves the tables and the message boxes untouched.
-void ExpectNothingShown(const FakeWindow& fake) {
-  EXPECT_TRUE(fake.device_table.Rows().empty());
-  EXPECT_TRUE(fake.update_table.Rows().empty());
-  EXPECT_TRUE(fake.messages.Shown().empty());
+// Readiness queries (FIRMWARE_TRANSFER) a scanner received.
+int ReadinessQueries(SimFleet& fleet, std::size_t i) {
+  return fleet.BlocksReceived(i, protocol::FIRMWARE_TRANSFER);
 }
 
 TEST(RediscoveryTest, FindsTheBracedIdReadyAndTracesIt) {
@@ -62,15 +64,15 @@ TEST(RediscoveryTest, FindsTheBracedIdReadyAndTracesIt) {
   SimFleet fleet(2, Prompt());
   SetUuid(fleet, 1, kUuid);
   TraceLines trace;
-  FakeWindow fake;
-  EXPECT_TRUE(RediscoverDevice(fake.window, kUuid));
+  const auto found = RediscoverDevice(kUuid);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->text(), "127.0.0.3");
   const auto lines = trace.Lines();
   const std::vector<std::string> tail = {
       "==>Search UUID is", std::string(kUuid), "==>Search IP is", "127.0.0.3",
       "==>connected IP and get status success "};
   ASSERT_GE(lines.size(), tail.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()), tail);
-  ExpectNothingShown(fake);
 }
 
 TEST(RediscoveryTest, OnlyTheExactBracedIdMatches) {
@@ -82,9 +84,9 @@ TEST(RediscoveryTest, OnlyTheExactBracedIdMatches) {
         "1234ABCD-0000-0000-0000-000000000001",
         "{1234ABCD-0000-0000-0000-000000000002}"}) {
     SCOPED_TRACE(wanted);
-    FakeWindow fake;
-    EXPECT_FALSE(RediscoverDevice(fake.window, wanted));
-    ExpectNothingShown(fake);
+    const auto found = RediscoverDevice(wanted);
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.cause(), SearchCause::kNothingFound);
   }
   // The readiness query was never sent.
   EXPECT_TRUE(fleet[0].engine->Record().empty());
@@ -98,9 +100,7 @@ TEST(RediscoveryTest, ScannerStillUpdatingIsNotYetFound) {
   fleet[0].engine->UpdateState([](sim::ScannerState& s) {
     s.status.wFWInfo = protocol::SCANNER_STATUS_UPDATING;
   });
-  FakeWindow fake;
-  EXPECT_FALSE(RediscoverDevice(fake.window, kUuid));
-  ExpectNothingShown(fake);
+  EXPECT_FALSE(RediscoverDevice(kUuid));
   // Every cycle asked it once: FIRMWARE_TRANSFER 32, type 18, length 0.
   const auto record = fleet[0].engine->Record();
   EXPECT_EQ(record.size(), 15u);
@@ -118,23 +118,21 @@ TEST(RediscoveryTest, ScannerReadyInALaterCycleIsFound) {
                                              : protocol::SCANNER_STATUS_READY;
         return sim::Response{};
       });
-  FakeWindow fake;
-  EXPECT_TRUE(RediscoverDevice(fake.window, kUuid));
+  EXPECT_TRUE(RediscoverDevice(kUuid));
   EXPECT_EQ(queries.load(), 3);
   EXPECT_EQ(fleet.responder.Probes().size(), 3u);
-  ExpectNothingShown(fake);
 }
 
-TEST(RediscoveryTest, MissingTemplateShowsItsMessageAndFails) {
+TEST(RediscoveryTest, MissingTemplateFailsWithItsCause) {
   ScopedTimeScale scale(testing::kFindScale);
   SimFleet fleet(1, Prompt());
   SetUuid(fleet, 0, kUuid);
   const platform::ScopedBinaryResource missing(
       platform::kProbeTemplateResourceId, {});
-  FakeWindow fake;
-  EXPECT_FALSE(RediscoverDevice(fake.window, kUuid));
-  EXPECT_EQ(fake.messages.Shown(),
-            std::vector<testing::Message>{testing::kNoTemplate});
+  const auto found = RediscoverDevice(kUuid);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.cause(), SearchCause::kNoProbeTemplate);
+  EXPECT_TRUE(fleet.responder.Probes().empty());
 }
 
 // Update jobs rediscover their scanners at the same time, beside a search
@@ -148,18 +146,75 @@ TEST(RediscoveryTest, ConcurrentRediscoveriesEachFindTheirScanner) {
     uuids.push_back(
         fleet[static_cast<std::size_t>(i)].engine->State().uuid_text);
   }
-  FakeWindow fake;
   std::vector<int> results(kJobs, -1);
   std::vector<std::thread> jobs;
   for (int i = 0; i < kJobs; ++i) {
     jobs.emplace_back([&, i] {
       results[static_cast<std::size_t>(i)] =
-          RediscoverDevice(fake.window, uuids[static_cast<std::size_t>(i)]);
+          RediscoverDevice(uuids[static_cast<std::size_t>(i)]).ok();
     });
   }
   for (auto& job : jobs) job.join();
   EXPECT_EQ(results, std::vector<int>(kJobs, 1));
-  ExpectNothingShown(fake);
+}
+
+// Only a network address is a candidate: "USB" in XAddrs names no scanner
+// to ask, and the USB device is never queried.
+TEST(RediscoveryTest, UsbInTheAnswerIsNoCandidate) {
+  ScopedTimeScale scale(testing::kMissScale);
+  sim::WsdBehaviour silent = Prompt();
+  silent.silent = true;
+  SimFleet fleet(1, silent);
+  ProbeFlood flood(
+      {{"", "0", std::string(sim::Unbraced(kUuid)), "USB", "QLM-8800Z"}}, 50);
+  TraceLines trace;
+  const auto found = RediscoverDevice(kUuid, {"", 3000});
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.cause(), SearchCause::kNothingFound);
+  const auto lines = trace.Lines();
+  EXPECT_NE(std::ranges::find(lines, "USB"), lines.end())
+      << "the answer was read";
+  EXPECT_EQ(std::ranges::find(lines, "==>connected IP and get status success "),
+            lines.end());
+}
+
+// A stream of answers naming the wanted scanner at an address that answers
+// its readiness query slowly cannot hold the rediscovery: each cycle asks
+// the address once and ends within its bound, the queries counted in it,
+// and no cycle starts after the caller's limit, while the stream goes on.
+TEST(RediscoveryTest, AStreamOfAnswersCannotHoldItBeyondItsLimit) {
+  ScopedTimeScale scale(testing::kFindScale);
+  sim::WsdBehaviour silent = Prompt();
+  silent.silent = true;
+  SimFleet fleet(1, silent);
+  sim::Fault slow;
+  slow.command = protocol::FIRMWARE_TRANSFER;
+  slow.action = sim::FaultAction::kStall;
+  slow.stall_ms = 400;
+  fleet[0].engine->AddFault(slow);
+  fleet[0].engine->UpdateState([](sim::ScannerState& s) {
+    s.status.wFWInfo = protocol::SCANNER_STATUS_UPDATING;
+  });
+  ProbeFlood flood(
+      {{"", "0", std::string(sim::Unbraced(kUuid)), "127.0.0.2", "QLM-8800Z"}},
+      20);
+  constexpr std::uint32_t kLimitMs = 12000;
+  const std::uint32_t start = platform::Clock::TickCount();
+  const auto found = RediscoverDevice(kUuid, {"", kLimitMs});
+  const std::uint32_t took = platform::Clock::TickCount() - start;
+  const int sent_at_end = flood.Sent();
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.cause(), SearchCause::kNothingFound);
+  // Every cycle began before the limit, and each asked the scanner once.
+  const int cycles = flood.Probes();
+  EXPECT_GE(cycles, 2) << "a cycle ends 5 s after its probe";
+  EXPECT_LE(cycles, static_cast<int>(kLimitMs / kMinListenMs) + 1);
+  EXPECT_GE(ReadinessQueries(fleet, 0), 1);
+  EXPECT_LE(ReadinessQueries(fleet, 0), cycles);
+  // Past the limit by no more than the query that was running.
+  EXPECT_GE(took, kLimitMs);
+  EXPECT_TRUE(testing::WaitFor([&] { return flood.Sent() > sent_at_end; }))
+      << "the stream outlasted the rediscovery";
 }
 
 }  // namespace

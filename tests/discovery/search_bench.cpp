@@ -1,4 +1,4 @@
-// Benchmark: multicast searches against fleets of 2, 5 and 20 simulated
+// Benchmark: multicast searches against fleets of 2, 5, 20 and 200 simulated
 // scanners that answer after their default random delay (0 to 500 ms),
 // twenty searches per fleet, in real time.  Prints, per search, how many
 // scanners it listed and how long it took, and a summary per fleet.  Runs
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "discovery/network_search.h"
-#include "tests/discovery/support/fake_window.h"
 #include "tests/discovery/support/sim_fleet.h"
 
 namespace refloq::discovery {
@@ -27,12 +26,12 @@ struct Result {
 };
 
 Result OneSearch() {
-  testing::FakeWindow fake;
   const auto start = std::chrono::steady_clock::now();
-  SearchNetworkDevices(fake.window);
+  const auto searched = SearchNetworkDevices({});
   const std::chrono::duration<double> took =
       std::chrono::steady_clock::now() - start;
-  return {fake.device_table.RowCount(), took.count()};
+  const int listed = searched ? static_cast<int>(searched->found.size()) : 0;
+  return {listed, took.count()};
 }
 
 // Returns the number of searches that missed a scanner.
@@ -72,7 +71,7 @@ int main(int argc, char** argv) {
   }
   const int searches = argc > 1 ? std::atoi(argv[1]) : 20;
   int missed = 0;
-  for (const int size : {2, 5, 20}) {
+  for (const int size : {2, 5, 20, 200}) {
     missed += refloq::discovery::RunFleet(size, searches);
   }
   return missed == 0 ? 0 : 1;

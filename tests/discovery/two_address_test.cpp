@@ -6,7 +6,7 @@
 
 #include "discovery/local_address_list.h"
 #include "discovery/network_search.h"
-#include "tests/discovery/support/fake_window.h"
+#include "tests/discovery/support/search_recorder.h"
 #include "tests/discovery/support/sim_fleet.h"
 #include "tests/discovery/support/time_scale.h"
 
@@ -31,12 +31,11 @@ TEST(TwoAddressTest, LocalAddressesSkipLoopbackAndKeepTheirOrder) {
 TEST(TwoAddressTest, AfterAMatchTheSecondAddressGetsOneCycle) {
   testing::ScopedTimeScale scale(testing::kFindScale);
   testing::SimFleet fleet(1, testing::Prompt());
-  testing::FakeWindow fake;
-  SearchNetworkDevices(fake.window);
-  EXPECT_EQ(fake.device_table.Rows(),
-            (std::vector<testing::Row>{{"127.0.0.2", "Ready"}}));
-  EXPECT_EQ(fake.messages.Shown(),
-            std::vector<testing::Message>{testing::kAdded});
+  testing::SearchRecorder recorder;
+  const auto searched = SearchNetworkDevices(recorder.Listener());
+  ASSERT_TRUE(searched);
+  EXPECT_EQ(testing::SortedAddresses(searched->found),
+            std::vector<std::string>{"127.0.0.2"});
   const auto probes = fleet.responder.Probes();
   EXPECT_EQ(ProbesFrom(probes, kFirst), 1);
   EXPECT_EQ(ProbesFrom(probes, kSecond), 1);
@@ -50,9 +49,10 @@ TEST(TwoAddressTest, ScannerOnlyOnTheSecondNetworkIsFoundThere) {
   // within that cycle.
   testing::ScopedTimeScale scale(testing::kFindScale);
   testing::SimFleet fleet(1, testing::Prompt(), {kSecond});
-  testing::FakeWindow fake;
-  SearchNetworkDevices(fake.window);
-  EXPECT_EQ(fake.device_table.RowCount(), 1);
+  testing::SearchRecorder recorder;
+  const auto searched = SearchNetworkDevices(recorder.Listener());
+  ASSERT_TRUE(searched);
+  EXPECT_EQ(searched->found.size(), 1u);
   const auto probes = fleet.responder.Probes();
   EXPECT_EQ(ProbesFrom(probes, kSecond), 1);
   // The first address's 15 probes never reached the second network.

@@ -1,8 +1,10 @@
-// Writes the seed corpora of device_reply_fuzz, login_text_fuzz and
-// probe_match_fuzz into <root>/<harness>/ with our own encoders: replies
-// and records a scanner sends in the states an update meets, login texts
-// enciphered with fixed salts (so that a second run writes the same bytes),
-// and the simulated scanner's ProbeMatch answers.
+// Writes the seed corpora of device_reply_fuzz, login_text_fuzz,
+// probe_match_fuzz, search_listen_fuzz and link_reply_fuzz into
+// <root>/<harness>/ with our own encoders: replies and records a scanner sends
+// in the states an update meets, login texts enciphered with fixed salts (so
+// that a second run writes the same bytes), and the simulated scanner's
+// ProbeMatch answers (alone, and as a search's stream of datagrams), and the
+// link's reply streams.
 //   fuzz_seed_writer <corpus root>
 #include <array>
 #include <cstdint>
@@ -177,6 +179,56 @@ bool WriteProbeMatchSeeds(const fs::path& dir) {
   return ok;
 }
 
+// A search's datagrams, each after its two-byte big-endian length: answers
+// of the harness's MessageID at an address, again at another spelling of
+// it, at "USB", and another model's.
+bool WriteSearchListenSeeds(const fs::path& dir) {
+  refloq::sim::ProbeMatchFields fields;
+  fields.relates_to = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+  fields.message_id = "11111111-2222-3333-4444-555555555555";
+  fields.endpoint = "a1b2c3d4-0000-1111-2222-333344445555";
+  fields.model = "QLM-8800Z";
+  Bytes stream;
+  const auto add = [&](const std::string& address, const std::string& model) {
+    fields.address = address;
+    fields.model = model;
+    const std::string answer = refloq::sim::BuildProbeMatch(fields);
+    stream.push_back(static_cast<std::uint8_t>(answer.size() >> 8));
+    stream.push_back(static_cast<std::uint8_t>(answer.size()));
+    Append(stream, TextBytes(answer));
+  };
+  add("10.0.0.7", "QLM-8800Z");
+  bool ok = WriteFile(dir / "one-answer", stream);
+  add("010.000.0.7", "qlm-8800z");
+  add("USB", "QLM-8800Z");
+  add("10.0.0.8", "QLM-8800");
+  ok = ok && WriteFile(dir / "four-answers", stream);
+  return ok;
+}
+
+// The link's byte streams: operation, transport (and TCP piece size),
+// data length, then a status reply over TCP in pieces of 5, the same from
+// one USB read, after a short read, and a data phase of 40 bytes.
+bool WriteLinkReplySeeds(const fs::path& dir) {
+  sKestoDeviceStatus status{};
+  status.wFWInfo = 4;
+  const auto reply = EncodeDeviceStatus(status);
+  Bytes tcp = {0, 4 << 1, 0, 0};
+  Append(tcp, reply);
+  Bytes usb = {0, 1, 0, 0, 2, 32};
+  Append(usb, reply);
+  Bytes usb_short = {0, 1, 0, 0, 2, 10};
+  Append(usb_short, std::span(reply).first(10));
+  usb_short.insert(usb_short.end(), {2, 32});
+  Append(usb_short, reply);
+  Bytes data = {2, 0, 0, 39};
+  Append(data, EncodeUuidText("{1234ABCD-0000-0000-0000-000000000001}"));
+  return WriteFile(dir / "tcp-reply", tcp) &&
+         WriteFile(dir / "usb-reply", usb) &&
+         WriteFile(dir / "usb-short-read", usb_short) &&
+         WriteFile(dir / "tcp-data", data);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,12 +240,15 @@ int main(int argc, char** argv) {
   const fs::path replies = root / "device_reply_fuzz";
   const fs::path login = root / "login_text_fuzz";
   const fs::path probe = root / "probe_match_fuzz";
+  const fs::path listen = root / "search_listen_fuzz";
+  const fs::path link = root / "link_reply_fuzz";
   std::error_code error;
-  for (const fs::path& dir : {replies, login, probe}) {
+  for (const fs::path& dir : {replies, login, probe, listen, link}) {
     fs::create_directories(dir, error);
   }
   if (!WriteReplySeeds(replies) || !WriteLoginSeeds(login) ||
-      !WriteProbeMatchSeeds(probe)) {
+      !WriteProbeMatchSeeds(probe) || !WriteSearchListenSeeds(listen) ||
+      !WriteLinkReplySeeds(link)) {
     std::fprintf(stderr, "fuzz_seed_writer: cannot write under %s\n",
                  root.string().c_str());
     return 1;

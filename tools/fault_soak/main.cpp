@@ -41,7 +41,6 @@
 #include <string>
 #include <vector>
 
-#include "discovery/discovery_window.h"
 #include "discovery/rediscovery.h"
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_loader.h"
@@ -358,26 +357,6 @@ class FinalReports final : public update::JobReportSink,
   bool done_ = false;
 };
 
-// The window as a rediscovery sees it: tables it never writes, and message
-// boxes counted (the only one is the missing probe template's).
-class SoakWindow final : public discovery::DeviceList,
-                         public discovery::MessageSink {
- public:
-  int RowCount() const override { return 0; }
-  std::optional<link::DeviceAddress> AddressAt(int) const override {
-    return std::nullopt;
-  }
-  void AppendRow(const link::DeviceAddress&, int) override {}
-  void ShowMessage(std::string_view, std::string_view) override { ++shown_; }
-  int shown() const { return shown_; }
-  discovery::DiscoveryWindow& window() { return window_; }
-
- private:
-  std::atomic<int> shown_{0};
-  discovery::DiscoveryWindow window_{
-      *this, *this, *this, [](int id) { return std::to_string(id); }, ""};
-};
-
 std::string FinalText(const update::JobReport& report) {
   if (report.outcome == update::JobOutcome::kRunning) return "(no final text)";
   if (report.text_id == texts::kTextSuccess) return "Success.";
@@ -509,7 +488,9 @@ int main(int argc, char** argv) {
     const link::ScopedScannerTcpPort scanner_port(scenario.port);
     FinalReports reports(scanners);
     update::JobBoard board(reports, reports);
-    SoakWindow soak_window;
+    // Rediscoveries ended by a missing probe template (the window would
+    // show a message box for each).
+    std::atomic<int> no_template{0};
     update::UpdateEnvironment environment;
     environment.firmware = image;
     std::atomic<int> rediscoveries{0};
@@ -523,10 +504,12 @@ int main(int argc, char** argv) {
     });
     environment.rediscover = [&](std::string_view wanted_id) {
       ++rediscoveries;
-      const bool found =
-          discovery::RediscoverDevice(soak_window.window(), wanted_id);
+      const auto found = discovery::RediscoverDevice(wanted_id);
       if (found) ++rediscovered;
-      return found;
+      if (!found && found.cause() == discovery::SearchCause::kNoProbeTemplate) {
+        ++no_template;
+      }
+      return found.ok();
     };
     update::JobWorkers workers;
     workers.update = update::MakeUpdateWorker(environment);
@@ -624,9 +607,9 @@ int main(int argc, char** argv) {
       }
     }
 
-    if (soak_window.shown() != 0) {
+    if (no_template != 0) {
       std::printf("round %d: FAILED: the rediscovery showed %d messages\n",
-                  round, soak_window.shown());
+                  round, no_template.load());
       result.ok = false;
     }
 

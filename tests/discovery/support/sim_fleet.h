@@ -12,6 +12,7 @@
 #include "sim/device_engine.h"
 #include "sim/scanner_state.h"
 #include "sim/tcp_front_end.h"
+#include "sim/wire_record.h"
 #include "sim/wsd_responder.h"
 
 namespace refloq::discovery::testing {
@@ -59,6 +60,16 @@ class SimFleet {
   // returns).
   void Refuse(std::size_t i) {
     scanners[i]->engine->SetRefuseConnections(true);
+  }
+
+  // Command blocks with command code `command` scanner i received.
+  int BlocksReceived(std::size_t i, std::uint8_t command) {
+    int blocks = 0;
+    for (const auto& entry : scanners[i]->engine->Record()) {
+      blocks += entry.kind == sim::WireEntry::Kind::kBlock &&
+                entry.block.bCommand == command;
+    }
+    return blocks;
   }
 
   void SetBehaviour(std::size_t i, const sim::WsdBehaviour& behaviour) {
