@@ -49,10 +49,15 @@ bool SendFirmware(UpdateJobContext& c) {
   const protocol::CommandBlockBytes block =
       protocol::BuildCommandBlock(protocol::kFirmwareTransferUpdate.WithLength(
           static_cast<std::uint32_t>(image.size())));
+  // A block that did not go out leaves the scanner locked for the job:
+  // the connection is given up and the scanner unlocked on a new one.
   if (!c.Step(
           StepLinesOf("Send cmd no data"),
           [&] { return c.SendCommandBlock(block); },
-          [&c] { c.ExitTextClose(texts::kTextSendFwFailed); })) {
+          [&c] {
+            c.Close();
+            c.ExitUnlock(texts::kTextSendFwFailed);
+          })) {
     return false;
   }
   c.Trace("==>Send cmd no data success");

@@ -69,6 +69,15 @@ void FailFirstUuidRead(WorkflowFixture& f) {
   f.engine().AddFault(fault);
 }
 
+// The first UUID read passes, the second is cut.
+void FailSecondUuidRead(WorkflowFixture& f) {
+  f.on_job_trace = [&f, reads = 0](std::string_view line) mutable {
+    if (line == "==>Get uuid from nvram finish" && ++reads == 1) {
+      FailFirstUuidRead(f);
+    }
+  };
+}
+
 class UpdateChecks : public WorkflowFixture,
                      public ::testing::WithParamInterface<CheckCase> {};
 
@@ -229,7 +238,7 @@ const CheckCase kCheckCases[] = {
        f.engine().AddFault(fault);
      },
      {kReady, kUuid},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Get uuid from nvram faile return"},
     {"TcpAsleepWithoutWaiting",
      Transport::kTcp,
@@ -262,14 +271,26 @@ const CheckCase kCheckCases[] = {
      Transport::kTcp,
      FailFirstUuidRead,
      {kReady, kUuid},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Get uuid from nvram faile return"},
     {"UsbUuidUnreadable",
      Transport::kUsb,
      FailFirstUuidRead,
      {kReady, kUuid},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Get uuid from nvram faile return"},
+    {"TcpUuidUnreadableOnCompare",
+     Transport::kTcp,
+     FailSecondUuidRead,
+     {kReady, kUuid},
+     LockEnd::kUnlocked,
+     "==>UUID compare fail return"},
+    {"UsbUuidUnreadableOnCompare",
+     Transport::kUsb,
+     FailSecondUuidRead,
+     {kReady, kUuid},
+     LockEnd::kUnlocked,
+     "==>UUID compare fail return"},
     {"TcpAnotherScannerAnswers",
      Transport::kTcp,
      [](WorkflowFixture& f) {
@@ -299,7 +320,7 @@ const CheckCase kCheckCases[] = {
        FailShellCommand(f);
      },
      {kReady, kFailed},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Compare uuid string finish"},
 };
 

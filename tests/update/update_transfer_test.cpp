@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/still_image_driver.h"
+#include "protocol/command_block.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_records.h"
 #include "sim/digest.h"
@@ -50,10 +54,65 @@ bool IsProgressText(const std::string& text) {
   return !text.empty() && text.back() == '%';
 }
 
+// The simulator's USB scanner behind a device that refuses to write the
+// command block of FIRMWARE_TRANSFER 257 (a block that does not go out).
+class FirmwareBlockRefusingDriver final : public platform::StillImageDriver {
+ public:
+  explicit FirmwareBlockRefusingDriver(platform::StillImageDriver& inner)
+      : inner_(inner) {}
+  std::unique_ptr<platform::StillImageDevice> Open(int index) override {
+    std::unique_ptr<platform::StillImageDevice> device = inner_.Open(index);
+    if (!device) return nullptr;
+    return std::make_unique<Device>(std::move(device));
+  }
+
+ private:
+  class Device final : public platform::StillImageDevice {
+   public:
+    explicit Device(std::unique_ptr<platform::StillImageDevice> inner)
+        : inner_(std::move(inner)) {}
+    bool ReadDescriptor(platform::DeviceDescriptor& out) override {
+      return inner_->ReadDescriptor(out);
+    }
+    platform::UsbWriteResult Write(const std::uint8_t* data,
+                                   std::uint32_t length,
+                                   std::uint32_t wait_ms) override {
+      if (length == protocol::kCommandBlockSize) {
+        const protocol::sKestoCommandBlock block =
+            protocol::DecodeCommandBlock(data);
+        if (block.bCommand == protocol::FIRMWARE_TRANSFER &&
+            block.wParameter == protocol::FIRMWARE_TRANSFER_UPDATE) {
+          return {platform::UsbWriteStatus::kRefused, 0};
+        }
+      }
+      return inner_->Write(data, length, wait_ms);
+    }
+    platform::UsbReadResult Read(std::uint8_t* buffer,
+                                 std::uint32_t length) override {
+      return inner_->Read(buffer, length);
+    }
+    bool SendVendorRequest(const platform::VendorRequest& request,
+                           std::uint8_t* data, std::uint32_t length) override {
+      return inner_->SendVendorRequest(request, data, length);
+    }
+
+   private:
+    std::unique_ptr<platform::StillImageDevice> inner_;
+  };
+  platform::StillImageDriver& inner_;
+};
+
 class UpdateTransfer : public WorkflowFixture {
  protected:
   void SetUp() override { PermitUpdate(); }
 
+ public:
+  void RefuseFirmwareBlock() {
+    refusing_driver_.emplace(scanner_.usb());
+    refusing_override_.emplace(*refusing_driver_);
+  }
+
+ protected:
   // The image arrived whole, once.
   void ExpectImageIntact() {
     const std::vector<sim::ReceivedImage> images = Images();
@@ -70,6 +129,10 @@ class UpdateTransfer : public WorkflowFixture {
     EXPECT_EQ(unlocks[0], locks[0]);
     EXPECT_FALSE(engine().State().lock_key.has_value());
   }
+
+ private:
+  std::optional<FirmwareBlockRefusingDriver> refusing_driver_;
+  std::optional<platform::ScopedStillImageDriver> refusing_override_;
 };
 
 TEST_F(UpdateTransfer, ANetworkScannerIsUpdatedEndToEnd) {
@@ -313,6 +376,16 @@ const FailureCase kFailureCases[] = {
       "==>Open connect finish", "==>Send REFLOQ_UNLOCK_SCANNER cmd start",
       "==>Send REFLOQ_UNLOCK_SCANNER cmd finish", "==>Send uuid data start",
       "==>Send uuid data finsh"}},
+    // The block that did not go out: the scanner is unlocked on a new
+    // connection.
+    {"UsbFirmwareBlockRefused",
+     Transport::kUsb,
+     {},
+     [](UpdateTransfer& t) { t.RefuseFirmwareBlock(); },
+     kSendFailed,
+     true,
+     {"==>Send cmd no data start", "==>Send cmd no data finish",
+      "==>Send cmd no data fail return"}},
     {"UsbImageStalled",
      Transport::kUsb,
      {},
