@@ -14,7 +14,10 @@
 int main(int argc, char** argv) {
   using refloq::platform::IsTerminal;
   using refloq::platform::StandardStream;
-  refloq::platform::Clock::SetScaleFromEnvironment();
+  if (!refloq::platform::Clock::SetScaleFromEnvironment()) {
+    std::cerr << refloq::platform::kTimeScaleRefusedText << '\n';
+    return refloq::cli::kExitUsage;
+  }
   // The engine's console texts (the link's USB messages, the login's
   // diagnostics) go to standard error, one per line: standard output
   // carries results only.  Installed for the rest of the process.
