@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/window/window_services.h"
 #include "platform/still_image_driver.h"
+#include "update/wia_control.h"
 
 namespace refloq::cli {
 
@@ -14,6 +15,7 @@ namespace refloq::cli {
 // OK" line is left out: standard output carries results only.  The string test
 // mode belongs to the window.
 Startup StartLikeTheWindow() {
+  update::PutBackStillImageService();  // left disabled by a killed run
   app::LoadLanguageLibrary();
   platform::SetScannerUsbIdentity(app::Settings().UsbIdentity());
   Startup startup;

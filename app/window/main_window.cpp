@@ -3,7 +3,6 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
 #include <utility>
 
 #include "app/settings.h"
@@ -224,8 +223,9 @@ void MainWindow::RestartStillImageService() {
   // Only when a USB job may have stopped it, and once.
   if (!usb_job_started_.load() || service_restarted_) return;
   service_restarted_ = true;
-  std::optional<update::CWIAControl> wia;
-  update::JobWia(wia).StartWIA();
+  // The start type a job found comes back; a service no job changed, or
+  // one a job already put back, is left alone.
+  update::PutBackStillImageService();
 }
 
 void MainWindow::OnDeviceTableChanged(int row, bool checked) {
