@@ -14,6 +14,11 @@ RecoveryJobContext::RecoveryJobContext(Job& job,
 
 CWIAControl& RecoveryJobContext::wia() { return JobWia(wia_); }
 
+void RecoveryJobContext::ReleaseImage() {
+  image = {};
+  image_copy.reset();
+}
+
 void RecoveryJobContext::UnlockAndClose() {
   link::UnlockControlPipe(connection());
   Close();

@@ -129,10 +129,27 @@ void MainWindow::RecoverFw() {
       model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb());
   if (!usb) return;
   const bool job = !board_.slots().IsBusy(0);
-  recover_rows_.Bind(0, usb->key, job);
-  if (job) usb_job_started_ = true;
   update::UpdateEnvironment environment;
   environment.steps = services_.step_sink;
+  if (job) {
+    // The job sends the image "Update Start" would send (the package file
+    // or the program's own), loaded as that loads it.
+    image_.Release();
+    image_ = firmware::FirmwareImage();
+    if (!services_.load_firmware || !services_.load_firmware(image_, nullptr)) {
+      const int text = image_.m_bFirmwareMissing
+                           ? texts::kTextFwFileMissing
+                           : texts::kTextFirmwareCorrupted;
+      image_.Release();
+      recover_rows_.Bind(0, usb->key, false);
+      recover_rows_.WriteRowReport(0, update::JobReport::Final(text));
+      return;
+    }
+    environment.firmware = image_.Bytes();
+    environment.firmware_owner = image_.m_pFirmwareData;
+  }
+  recover_rows_.Bind(0, usb->key, job);
+  if (job) usb_job_started_ = true;
   update::StartRecoverFw(board_, recover_rows_, environment,
                          LauncherOf(services_));
 }

@@ -95,17 +95,8 @@ const FailureCase kFailureCases[] = {
      {"Failed, FW Update Aborted."},
      false},
     {"ImageMissing",
-     [](RecoveryFixture& f) { f.UseContainer({}); },
+     [](RecoveryFixture& f) { f.environment_.firmware = {}; },
      {"FW File is Missing, FW Update Aborted."},
-     false},
-    {"ImageCorrupted",
-     [](RecoveryFixture& f) {
-       std::vector<std::uint8_t> damaged = f.container_;
-       damaged[40] ^= 0x5A;  // inside the body's first block
-       damaged.pop_back();   // and no longer whole blocks
-       f.UseContainer(damaged);
-     },
-     {"Firmware in Firmware Update Tool is corrupted."},
      false},
     {"StatusNotAnswered",
      [](RecoveryFixture& f) {
@@ -248,14 +239,14 @@ TEST_F(RecoveryUsbJob, ReadyWithoutRecordOneGetsTheGeneralUpdateInItsRow) {
   EXPECT_EQ(update.back(), kSuccess);
   EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kSucceeded);
 
-  // Both images arrived whole: the program's own by the recovery transfer,
-  // the window's by the update.
+  // Both images arrived whole, and both are the run's: by the recovery
+  // transfer and by the update.
   const auto recovery = ImagesWith(FIRMWARE_TRANSFER_RECOVERY_MODE);
   ASSERT_EQ(recovery.size(), 1u);
   EXPECT_EQ(recovery[0].sha256, sim::Sha256Hex(payload_));
   const auto updated = ImagesWith(FIRMWARE_TRANSFER_UPDATE);
   ASSERT_EQ(updated.size(), 1u);
-  EXPECT_EQ(updated[0].sha256, sim::Sha256Hex(image_));
+  EXPECT_EQ(updated[0].sha256, sim::Sha256Hex(payload_));
 
   // Neither the downgrade guard nor the record check before the firmware
   // command ran.
