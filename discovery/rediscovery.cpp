@@ -27,7 +27,8 @@ bool AnswersReady(const link::DeviceAddress& address) {
 }  // namespace
 
 bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
-                           ProbeSocket& socket, std::string_view wanted_id) {
+                           ProbeSocket& socket, std::string_view wanted_id,
+                           link::DeviceAddress* found_at) {
   const auto trace = [&](std::string_view line) {
     link::AppendTraceLine(line, window.trace_path, 0);
   };
@@ -49,6 +50,7 @@ bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
     const auto address = link::DeviceAddress::Parse(*match->address);
     if (!address || !AnswersReady(*address)) return false;
     trace("==>connected IP and get status success ");
+    if (found_at != nullptr) *found_at = *address;
     return true;
   };
   bool found = false;
@@ -56,12 +58,14 @@ bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
   return found;
 }
 
-bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id) {
+bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id,
+                      link::DeviceAddress* found_at) {
   if (!platform::StartSockets()) return false;
   bool ready = false;
   const bool probed = RunProbeCycles(
       window, [&](std::string_view message_id, ProbeSocket& socket) {
-        ready = CollectMatchingDevice(window, message_id, socket, wanted_id);
+        ready = CollectMatchingDevice(window, message_id, socket, wanted_id,
+                                      found_at);
         return ready ? CycleOutcome::kDone : CycleOutcome::kAgain;
       });
   platform::StopSockets();

@@ -12,18 +12,23 @@
 
 #include "discovery/discovery_window.h"
 #include "discovery/probe_exchange.h"
+#include "link/device_address.h"
 
 namespace refloq::discovery {
 
 // The address text of a candidate: at most 15 characters.
 inline constexpr std::size_t kMaxCandidateAddressLength = 15;
 
-// True when the wanted scanner was found and is ready.
-bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id);
+// True when the wanted scanner was found and is ready; `found_at`, when
+// given, then holds the address where it answered.
+bool RediscoverDevice(DiscoveryWindow& window, std::string_view wanted_id,
+                      link::DeviceAddress* found_at = nullptr);
 
 // One listening cycle of RediscoverDevice: true as soon as the wanted
-// scanner has answered ready, false when the cycle ends without that.
+// scanner has answered ready (its address in `found_at` when given), false
+// when the cycle ends without that.
 bool CollectMatchingDevice(DiscoveryWindow& window, std::string_view message_id,
-                           ProbeSocket& socket, std::string_view wanted_id);
+                           ProbeSocket& socket, std::string_view wanted_id,
+                           link::DeviceAddress* found_at = nullptr);
 
 }  // namespace refloq::discovery

@@ -33,9 +33,13 @@ class Job {
   void WriteProgress(int percent);
   // The restart countdown text with its minutes and seconds.
   void WriteCountdown(int minutes, int seconds);
-  // The job's final report (JobReport::Final): its last write.  For exits
-  // that still close their connection before they free the slot.
+  // The job's final report (JobReport::Final) with the job's facts: its
+  // last write.  For exits that still close their connection before they
+  // free the slot.
   void WriteFinal(int id);
+  // What the job has learnt of its scanner so far; the final report
+  // carries it.  The job's own thread only.
+  JobFacts& facts() { return facts_; }
 
   // Marks the slot idle and enables the controls when no job is left.
   // Only the first call acts, so the slot can be freed before the final
@@ -57,6 +61,7 @@ class Job {
   int row_;
   link::DeviceAddress address_;
   bool slot_freed_ = false;
+  JobFacts facts_;
 };
 
 }  // namespace refloq::update

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "link/device_address.h"
 
 namespace refloq::update {
 
@@ -23,6 +26,20 @@ enum class JobOutcome : std::uint8_t {
   kWouldUpdate,  // a dry run passed every check
 };
 
+// What a job learnt of its scanner, handed to its host with the final
+// report, so that the host reads nothing again from whatever answers now.
+struct JobFacts {
+  // The UUID read right after the lock (UUID_Before).
+  std::optional<std::string> uuid;
+  // Where the scanner answered with that UUID after its restart: the job's
+  // address, or where it was found again.  Unset unless it succeeded.
+  std::optional<link::DeviceAddress> confirmed_at;
+  // Its firmware version there (information record 4), when read.
+  std::optional<std::uint32_t> version_after;
+
+  bool operator==(const JobFacts&) const = default;
+};
+
 struct JobReport {
   // The string id of the text; 0 for a bare percentage or a cleared row.
   int text_id = 0;
@@ -33,6 +50,8 @@ struct JobReport {
   // "%d%%" when text_id is 0 and this is not negative.
   int percent = -1;
   JobOutcome outcome = JobOutcome::kRunning;
+  // Set on the final reports of jobs: what the job learnt.
+  std::optional<JobFacts> facts;
 
   // The empty text: the row cleared before its job starts.
   static JobReport Cleared() { return {}; }

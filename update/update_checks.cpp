@@ -192,6 +192,7 @@ bool RunUpdateChecks(UpdateJobContext& c) {
     c.ExitUnlock(texts::kTextGetUuidFailed);
     return false;
   }
+  c.job().facts().uuid = c.uuid_before;
   if (c.asleep && !WaitForWake(c)) return false;
 
   c.Trace("==>Compare uuid string start");

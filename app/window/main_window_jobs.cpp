@@ -2,6 +2,7 @@
 // and the jobs with their rows.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/window/control_ids.h"
@@ -36,8 +37,14 @@ update::UpdateEnvironment MainWindow::JobEnvironment() const {
   // The rediscovery reads only the trace path and may show the
   // missing-template message; the tables outlive every worker.
   DiscoveryTables* tables = discovery_.get();
-  environment.rediscover = [tables](std::string_view wanted_id) {
-    return discovery::RediscoverDevice(tables->window(), wanted_id);
+  environment.rediscover =
+      [tables](
+          std::string_view wanted_id) -> std::optional<link::DeviceAddress> {
+    link::DeviceAddress found_at = link::DeviceAddress::Usb();
+    if (!discovery::RediscoverDevice(tables->window(), wanted_id, &found_at)) {
+      return std::nullopt;
+    }
+    return found_at;
   };
   return environment;
 }

@@ -81,9 +81,11 @@ class RecoveryFixture : public WorkflowFixture {
     }
     return found;
   }
-  // Record entries of one command after the first block of another.
+  // Record entries of one command (with `parameter` when given) after the
+  // first block of another.
   int BlocksAfter(std::uint8_t first_command, std::uint16_t first_parameter,
-                  std::uint8_t command) {
+                  std::uint8_t command,
+                  std::optional<std::uint16_t> parameter = std::nullopt) {
     bool seen = false;
     int count = 0;
     for (const sim::WireEntry& entry : engine().Record()) {
@@ -91,7 +93,8 @@ class RecoveryFixture : public WorkflowFixture {
       if (entry.block.bCommand == first_command &&
           entry.block.wParameter == first_parameter) {
         seen = true;
-      } else if (seen && entry.block.bCommand == command) {
+      } else if (seen && entry.block.bCommand == command &&
+                 (!parameter || entry.block.wParameter == *parameter)) {
         ++count;
       }
     }

@@ -249,10 +249,10 @@ TEST_F(RecoveryUsbJob, ReadyWithoutRecordOneGetsTheGeneralUpdateInItsRow) {
   EXPECT_EQ(updated[0].sha256, sim::Sha256Hex(payload_));
 
   // Neither the downgrade guard nor the record check before the firmware
-  // command ran.
+  // command ran (information record 4 is read once, after the restart).
   EXPECT_EQ(BlocksOf(protocol::GET_EXTENDED_INFO, 0), 0);
   EXPECT_EQ(BlocksAfter(protocol::LOCK_FUNCTION, protocol::RS_LOCK_SCANNER,
-                        protocol::GET_DEVICE_INFO),
+                        protocol::GET_DEVICE_INFO, 1),
             0);
   // Its trace is the workflow's, less the progress loop's 100% line.
   const std::vector<std::string> trace = Trace();

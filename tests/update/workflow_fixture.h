@@ -53,7 +53,8 @@ class WorkflowFixture : public ::testing::Test {
  public:
   WorkflowFixture() {
     environment_.firmware = image_;
-    environment_.rediscover = [this](std::string_view wanted) {
+    environment_.rediscover =
+        [this](std::string_view wanted) -> std::optional<link::DeviceAddress> {
       std::lock_guard lock(mutex_);
       rediscover_calls_.emplace_back(wanted);
       return rediscover_answer_;
@@ -183,7 +184,8 @@ class WorkflowFixture : public ::testing::Test {
   JobBoard board_{rows_, controls_};
   UpdateEnvironment environment_;
   std::optional<sim::UpdateTimeline> timeline_;
-  int rediscover_answer_ = 0;
+  // Where the rediscovery says the scanner answered; unset: not found.
+  std::optional<link::DeviceAddress> rediscover_answer_;
 
  private:
   mutable std::mutex mutex_;

@@ -521,12 +521,16 @@ int main(int argc, char** argv) {
     observer.emplace([&](std::string_view traced) {
       if (traced == "==>Search UUID is") ++matches_read;
     });
-    environment.rediscover = [&](std::string_view wanted_id) {
+    environment.rediscover =
+        [&](std::string_view wanted_id) -> std::optional<link::DeviceAddress> {
       ++rediscoveries;
-      const bool found =
-          discovery::RediscoverDevice(soak_window.window(), wanted_id);
-      if (found) ++rediscovered;
-      return found;
+      link::DeviceAddress found_at = link::DeviceAddress::Usb();
+      if (!discovery::RediscoverDevice(soak_window.window(), wanted_id,
+                                       &found_at)) {
+        return std::nullopt;
+      }
+      ++rediscovered;
+      return found_at;
     };
     update::JobWorkers workers;
     workers.update = update::MakeUpdateWorker(environment);
