@@ -18,6 +18,8 @@ const char* OutcomeName(update::JobOutcome outcome) {
       return "cancelled";
     case update::JobOutcome::kWouldUpdate:
       return "would-update";
+    case update::JobOutcome::kInUse:
+      return "in-use";
     case update::JobOutcome::kNotStarted:
     case update::JobOutcome::kRunning:
       break;

@@ -39,7 +39,8 @@ struct RunRecord {
 };
 
 // "updated", "failed", "refused", "not-started", "cancelled",
-// "would-update"; a job that wrote no final report is "not-started".
+// "would-update", "in-use"; a job that wrote no final report is
+// "not-started".
 const char* OutcomeName(update::JobOutcome outcome);
 // "2026-12-13T03:30:00.250Z"
 std::string UtcText(WallTime time);

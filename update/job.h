@@ -2,10 +2,12 @@
 // One running update job as its worker sees it: its row and address, handed
 // over when the worker starts, and the ways it reports into its row and
 // ends.  Every job's last report is a final one (WriteFinal or Finish).
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "link/device_address.h"
+#include "platform/machine_lock.h"
 #include "update/job_board.h"
 
 namespace refloq::update {
@@ -48,6 +50,12 @@ class Job {
   // The end of most jobs: the final report, then FreeSlot.
   void Finish(int id);
 
+  // Takes the machine-wide lock of the job's scanner (scanner_lock.h) for
+  // the rest of the job: false when another job or run holds it (the job
+  // is then refused "Device is in use by another update.").  A machine
+  // without a usable lock folder gives no lock and no refusal.
+  bool TakeScannerLock();
+
   // Whether the job should end "Cancelled, ..." at this safe point (a stop
   // was requested).
   bool StopRequested() const { return board_.StopRequestedFor(row_); }
@@ -62,6 +70,8 @@ class Job {
   link::DeviceAddress address_;
   bool slot_freed_ = false;
   JobFacts facts_;
+  // Released as the job's worker ends.
+  std::optional<platform::MachineLock> scanner_lock_;
 };
 
 }  // namespace refloq::update

@@ -24,6 +24,7 @@ enum class JobOutcome : std::uint8_t {
   kCancelled,    // stopped on request before its image
   kNotStarted,   // never started (a stop request, too many failures)
   kWouldUpdate,  // a dry run passed every check
+  kInUse,        // refused: another job or run holds the scanner's lock
 };
 
 // What a job learnt of its scanner, handed to its host with the final
@@ -73,8 +74,8 @@ struct JobReport {
   }
   // The job's last report: succeeded for "Success." (114) and
   // "Recover FW Success, Please Reboot Device." (137); refused, cancelled,
-  // not started and would-update for the texts of those ends; failed
-  // otherwise.
+  // not started, would-update and in-use for the texts of those ends;
+  // failed otherwise.
   static JobReport Final(int id);
 
   bool is_final() const { return outcome != JobOutcome::kRunning; }

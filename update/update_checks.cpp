@@ -170,6 +170,13 @@ bool WaitForWake(UpdateJobContext& c) {
 
 bool RunUpdateChecks(UpdateJobContext& c) {
   c.Trace("==>UpdateFw function start");
+  // One job per scanner on the machine; the post-recovery update runs in
+  // the recovery job, which holds the lock already.
+  if (!c.post_recovery() && !c.job().TakeScannerLock()) {
+    c.Trace("==>Device is in use by another update return");
+    c.ExitText(texts::kTextInUse);
+    return false;
+  }
   // Between the steps a requested stop ends the job, undoing what it holds
   // by then: nothing, the USB control pipe (locked from the status check
   // on), the scanner lock.

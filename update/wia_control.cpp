@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "link/device_address.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
+#include "update/scanner_lock.h"
 
 namespace refloq::update {
 namespace {
@@ -204,6 +207,12 @@ CWIAControl& JobWia(std::optional<CWIAControl>& wia) {
 
 void PutBackStillImageService() {
   if (!platform::CurrentServiceStartMemory().Recall()) return;
+  // A USB job of another run holds the scanner and needs the service
+  // stopped: what is kept is that run's to put back.
+  const Result<platform::MachineLock, platform::MachineLockCause> usb =
+      platform::MachineLock::TryTake(
+          ScannerLockName(link::DeviceAddress::Usb()));
+  if (!usb && usb.cause() == platform::MachineLockCause::kHeld) return;
   CWIAControl().StartWIA();
 }
 

@@ -97,7 +97,8 @@ CWIAControl& JobWia(std::optional<CWIAControl>& wia);
 // memory keeps a start type (a USB job disabled the service and the start
 // type was not put back, because the job failed or its run was killed),
 // StartWIA on a new controller over the process's layer.  Nothing is done
-// when nothing is kept.  Its result is shown nowhere.
+// when nothing is kept, or while a job of another run holds the USB
+// scanner (scanner_lock.h).  Its result is shown nowhere.
 void PutBackStillImageService();
 
 }  // namespace refloq::update

@@ -202,6 +202,20 @@ TEST_F(RecoveryUsbJob, SucceedsThroughRecordOneWhateverItsStatusSays) {
   EXPECT_TRUE(Trace().empty());
 }
 
+TEST_F(RecoveryUsbJob, AScannerAnotherRunHoldsIsRefusedUntouched) {
+  EnterRecovery();
+  HoldScannerLockElsewhere(link::DeviceAddress::Usb());
+  RunRecoveryJob();
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"Device is in use by another update."});
+  EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kInUse);
+  EXPECT_TRUE(engine().Record().empty());
+  EXPECT_TRUE(services().calls().manager_access.empty());
+  held_elsewhere_.reset();  // the other run ends: the next job goes on
+  RunRecoveryJob();
+  EXPECT_EQ(rows_.LastTextOf(0), kSuccess);
+}
+
 TEST_F(RecoveryUsbJob, StartWiaFailureIsTheLastText) {
   ServiceScript script;
   script.start_error = platform::ServiceError::kAccessDenied;

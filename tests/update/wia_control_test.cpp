@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "link/device_address.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
 #include "platform/service_control.h"
 #include "platform/service_start_memory.h"
 #include "tests/update/support/scripted_service_control.h"
+#include "update/scanner_lock.h"
 
 namespace refloq::update {
 namespace {
@@ -489,6 +492,15 @@ TEST(WiaControlStartType, IsPutBackAtAProgramsStartOnlyWhenKept) {
   EXPECT_EQ(scm.start_type(), kDisabled);
 
   ASSERT_TRUE(use.memory().Keep(kDemand));  // left by a killed run
+  {
+    // Another run's USB job holds the scanner: the service stays as that
+    // job needs it.
+    auto held = platform::MachineLock::TryTake(
+        ScannerLockName(link::DeviceAddress::Usb()));
+    ASSERT_TRUE(held.ok());
+    PutBackStillImageService();
+    EXPECT_EQ(scm.start_type(), kDisabled);
+  }
   PutBackStillImageService();
   EXPECT_EQ(scm.start_type(), kDemand);
   EXPECT_EQ(scm.state(), kRunning);

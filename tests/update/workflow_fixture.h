@@ -17,6 +17,7 @@
 
 #include "link/trace.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
 #include "protocol/command_catalogue.h"
 #include "sim/update_timeline.h"
 #include "tests/sim/support/simulated_scanner.h"
@@ -24,6 +25,7 @@
 #include "tests/update/support/scripted_service_control.h"
 #include "update/job.h"
 #include "update/job_board.h"
+#include "update/scanner_lock.h"
 #include "update/update_environment.h"
 #include "update/update_workflow.h"
 
@@ -184,6 +186,14 @@ class WorkflowFixture : public ::testing::Test {
   JobBoard board_{rows_, controls_};
   UpdateEnvironment environment_;
   std::optional<sim::UpdateTimeline> timeline_;
+  // Holds the scanner's machine-wide lock as another run would.
+  void HoldScannerLockElsewhere(const link::DeviceAddress& address) {
+    auto lock = platform::MachineLock::TryTake(ScannerLockName(address));
+    ASSERT_TRUE(lock.ok());
+    held_elsewhere_.emplace(std::move(lock).value());
+  }
+  std::optional<platform::MachineLock> held_elsewhere_;
+
   // Where the rediscovery says the scanner answered; unset: not found.
   std::optional<link::DeviceAddress> rediscover_answer_;
 
