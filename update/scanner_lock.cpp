@@ -7,12 +7,15 @@ namespace refloq::update {
 std::string ScannerLockName(const link::DeviceAddress& address) {
   if (address.is_usb()) return "USB";
   const platform::Ipv4Address host = address.ipv4();
-  std::string name = std::to_string(host[0]) + "." + std::to_string(host[1]) +
-                     "." + std::to_string(host[2]) + "." +
-                     std::to_string(host[3]);
+  std::string name;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (i > 0) name.push_back('.');
+    name.append(std::to_string(host[i]));
+  }
   if (const std::uint16_t port = link::ScannerTcpPort();
       port != link::kScannerTcpPort) {
-    name += "-" + std::to_string(port);
+    name.push_back('-');
+    name.append(std::to_string(port));
   }
   return name;
 }
