@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/module_path.h"
 #include "platform/user_language.h"
+#include "update/wia_control.h"
 
 namespace refloq::app {
 
@@ -18,6 +19,7 @@ CRefloqApp::CRefloqApp(AppShell& shell, std::string module_path,
 
 bool CRefloqApp::InitInstance() {
   shell_.InitFramework();
+  update::PutBackStillImageService();  // left disabled by a killed run
 
   const bool loaded = LoadLanguageLibrary(module_path_, ui_language_);
   platform::WriteConsoleText(loaded ? "Load Lang OK\n"

@@ -6,6 +6,7 @@
 #include "cli/command_engine.h"
 #include "cli/commands.h"
 #include "cli/exit_code.h"
+#include "cli/image_source.h"
 #include "cli/job_stop.h"
 #include "cli/run_printer.h"
 
@@ -30,9 +31,18 @@ class RecoverCommand : public Command {
     RunPrinter printer(context, {usb}, /*live=*/false);
     const auto engine = OpenCommandEngine(context, trace_file_, printer);
     if (!engine) return kExitUsage;
+    // The image "update" would send (the package file the settings name,
+    // or the program's own), as the window's Recover FW loads it.
+    firmware::FirmwareImage image;
+    if (!context.services.load_firmware ||
+        !context.services.load_firmware(image, nullptr)) {
+      printer.PrintFinal(usb, 0, ImageSource::FailureTextId(image));
+      return kExitFailed;
+    }
     {
       const JobStop stop(context, *engine);
-      engine->RecoverFw();
+      engine->RecoverFw({image.Bytes(), image.m_pFirmwareData});
+      image.Release();
       engine->WaitUntilIdle();
       engine->Close();
     }

@@ -358,6 +358,13 @@ class UpdateCommand : public Command {
       if (shown->ended_final) scanner.outcome = shown->outcome;
       scanner.started = shown->started;
       scanner.ended = shown->ended;
+      if (shown->cause) scanner.cause = link::LinkCauseName(*shown->cause);
+      // The version the job read from the scanner it confirmed after its
+      // restart, never from whatever answers at the address now.
+      if (shown->facts && shown->facts->version_after) {
+        scanner.version_after =
+            engine::VersionText(*shown->facts->version_after);
+      }
     }
     if (before != nullptr) {
       scanner.uuid = before->uuid.value_or("");
@@ -411,28 +418,17 @@ class UpdateCommand : public Command {
                       const std::vector<link::DeviceAddress>& addresses,
                       const std::vector<engine::ScannerFacts>& before,
                       std::optional<std::uint32_t> expected, RunRecord& run) {
-    std::vector<link::DeviceAddress> updated;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-      ScannerRun scanner = EntryOf(printer, addresses[i],
-                                   i < before.size() ? &before[i] : nullptr);
-      if (scanner.outcome == JobOutcome::kSucceeded) {
-        updated.push_back(addresses[i]);
-      }
-      run.scanners.push_back(std::move(scanner));
+      run.scanners.push_back(EntryOf(printer, addresses[i],
+                                     i < before.size() ? &before[i] : nullptr));
     }
-    if ((before.empty() && !expected) || updated.empty()) return;
-    // The version each updated scanner reports after its restart; with an
-    // expected version, a scanner that does not report it has failed.
-    const auto after = engine::ReadScannerFactsOf(updated, {});
-    for (std::size_t i = 0, j = 0; i < run.scanners.size(); ++i) {
-      ScannerRun& scanner = run.scanners[i];
-      if (scanner.outcome != JobOutcome::kSucceeded) continue;
-      if (after[j].firmware) {
-        scanner.version_after = engine::VersionText(after[j].firmware->version);
-      }
-      ++j;
-      if (!expected ||
-          scanner.version_after == engine::VersionText(*expected)) {
+    if (!expected) return;
+    // With an expected version, an updated scanner that does not report it
+    // after its restart has failed.
+    const std::string wanted = engine::VersionText(*expected);
+    for (ScannerRun& scanner : run.scanners) {
+      if (scanner.outcome != JobOutcome::kSucceeded ||
+          scanner.version_after == wanted) {
         continue;
       }
       scanner.outcome = JobOutcome::kFailed;
@@ -440,10 +436,9 @@ class UpdateCommand : public Command {
           scanner.version_after.empty()
               ? "Updated, but its version could not be read after its "
                 "restart; expected " +
-                    engine::VersionText(*expected) + "."
+                    wanted + "."
               : "Updated, but it reports version " + scanner.version_after +
-                    " after its restart, not " +
-                    engine::VersionText(*expected) + ".";
+                    " after its restart, not " + wanted + ".";
       context.report.Row(scanner.address, scanner.text, {{"stage", "verify"}});
     }
   }

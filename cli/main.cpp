@@ -14,7 +14,10 @@
 int main(int argc, char** argv) {
   using refloq::platform::IsTerminal;
   using refloq::platform::StandardStream;
-  refloq::platform::Clock::SetScaleFromEnvironment();
+  if (!refloq::platform::Clock::SetScaleFromEnvironment()) {
+    std::cerr << refloq::platform::kTimeScaleRefusedText << '\n';
+    return refloq::cli::kExitUsage;
+  }
   // `refloq-cli update ... | head`: a closed output drops what is printed
   // from then on; the run (and every image on its way) goes on.
   refloq::platform::KeepRunningWhenOutputCloses();

@@ -50,6 +50,11 @@ void RunPrinter::PrintCurrent(const link::DeviceAddress& address,
   context_.report.Row(address.Text(), text, {{"stage", "check"}});
 }
 
+void RunPrinter::PrintFinal(const link::DeviceAddress& address, int row,
+                            int text_id) {
+  Print(address, row, "recover", engine::JobReport::Final(text_id));
+}
+
 void RunPrinter::PrintRowText(const link::DeviceAddress& address, int row,
                               int text_id) {
   Print(address, row, "update", engine::JobReport::Text(text_id));
@@ -81,13 +86,16 @@ void RunPrinter::Print(const link::DeviceAddress& address, int row,
       scanner.ended_final = true;
       scanner.outcome = report.outcome;
       scanner.cause = report.cause;
+      scanner.facts = report.facts;
     }
   }
   if (live_) {
     live_->WriteReport(index, report, text);
     return;
   }
-  context_.report.Row(address.Text(), text, {{"stage", stage}});
+  nlohmann::json fields = {{"stage", stage}};
+  if (report.cause) fields["cause"] = link::LinkCauseName(*report.cause);
+  context_.report.Row(address.Text(), text, fields);
 }
 
 std::optional<RunPrinter::Scanner> RunPrinter::Of(

@@ -39,6 +39,9 @@ class RunPrinter final : public engine::RunListener {
   // expects (stage "check").
   void PrintCurrent(const link::DeviceAddress& address,
                     const std::string& text);
+  // The final text of a job that could not start (its image did not
+  // load), stage "recover".
+  void PrintFinal(const link::DeviceAddress& address, int row, int text_id);
   // A text written into a scanner's row `row` outside its job (the image
   // that would not load), stage "update".
   void PrintRowText(const link::DeviceAddress& address, int row, int text_id);
@@ -51,6 +54,8 @@ class RunPrinter final : public engine::RunListener {
     engine::JobOutcome outcome = engine::JobOutcome::kNotStarted;
     bool ended_final = false;
     std::optional<link::LinkCause> cause;
+    // What the job learnt of its scanner (its final report's).
+    std::optional<engine::JobFacts> facts;
   };
   std::optional<Scanner> Of(const link::DeviceAddress& address) const;
 

@@ -22,6 +22,8 @@ const char* OutcomeName(engine::JobOutcome outcome) {
       return "would-update";
     case engine::JobOutcome::kCurrent:
       return "current";
+    case engine::JobOutcome::kInUse:
+      return "in-use";
     case engine::JobOutcome::kNotStarted:
     case engine::JobOutcome::kRunning:
       break;
@@ -88,6 +90,7 @@ nlohmann::json ScannerJson(const ScannerRun& scanner) {
   if (!scanner.skipped_reason.empty()) {
     object["reason"] = scanner.skipped_reason;
   }
+  if (!scanner.cause.empty()) object["cause"] = scanner.cause;
   return object;
 }
 

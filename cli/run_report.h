@@ -30,6 +30,9 @@ struct ScannerRun {
   // answers there): why.  Its outcome is then "skipped", and the next
   // --retry-failed tries it again.
   std::string skipped_reason;
+  // Why a failed job failed, where a link failure ended it ("timed-out",
+  // link::LinkCauseName); empty: no such cause.
+  std::string cause;
 };
 
 struct RunRecord {
@@ -44,7 +47,8 @@ struct RunRecord {
 };
 
 // "updated", "failed", "refused", "not-started", "cancelled",
-// "would-update"; a job that wrote no final report is "not-started".
+// "would-update", "in-use", "current"; a job that wrote no final report is
+// "not-started".
 const char* OutcomeName(engine::JobOutcome outcome);
 // The outcome a scanner's entry shows: "skipped" for one skipped by a
 // retry, else OutcomeName.

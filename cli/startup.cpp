@@ -2,6 +2,7 @@
 
 #include "app/language.h"
 #include "app/settings.h"
+#include "engine/engine.h"
 #include "platform/still_image_driver.h"
 
 namespace refloq::cli {
@@ -17,6 +18,7 @@ namespace refloq::cli {
 // a missing "LANG" is not created there, and Refloq.ini comes from the
 // system's settings folder when none stands beside the program.
 Startup StartLikeTheWindow() {
+  engine::PutBackStillImageService();  // left disabled by a killed run
 #ifdef REFLOQ_SYSTEM_REFLOQ_INI
   app::SetRefloqIniFallback(REFLOQ_SYSTEM_REFLOQ_INI);
 #endif

@@ -61,7 +61,10 @@ function(refloq_test name)
   cmake_parse_arguments(T "NETNS" "VETH" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   refloq_target(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  # refloq_test_lock_folder: the program's machine locks in a folder of
+  # its own (tests/private_lock_folder.cpp).
+  target_link_libraries(${name} PRIVATE ${T_LIBS} refloq_test_lock_folder
+                        GTest::gmock GTest::gtest_main)
   if(T_NETNS)
     set(runner ${PROJECT_SOURCE_DIR}/scripts/netns-run)
     if(T_VETH)

@@ -127,14 +127,14 @@ void Engine::RunUpdate(const RunRequest& request) {
   environment.dry_run = request.options.dry_run;
   environment.steps = context_.steps;
   // The notices go to the subscribers, which outlive every job.
-  environment.rediscover = [this](std::string_view wanted_id) {
+  environment.rediscover =
+      [this](std::string_view wanted_id) -> std::optional<link::DeviceAddress> {
     const auto found = discovery::RediscoverDevice(wanted_id);
-    if (!found) {
-      for (const SearchNotice& notice : NoticesOfRediscovery(found.cause())) {
-        Emit([&](RunListener& l) { l.OnNotice(notice); });
-      }
+    if (found) return *found;
+    for (const SearchNotice& notice : NoticesOfRediscovery(found.cause())) {
+      Emit([&](RunListener& l) { l.OnNotice(notice); });
     }
-    return found.ok();
+    return std::nullopt;
   };
 
   update::JobWorkers workers;
@@ -153,12 +153,14 @@ void Engine::RunUpdate(const RunRequest& request) {
   update::StartJobs(*board_, rows, workers, launcher, request.options.limits);
 }
 
-bool Engine::RecoverFw() {
+bool Engine::RecoverFw(const RunImage& image) {
   {
     std::lock_guard lock(rows_mutex_);
     if (!board_->slots().IsBusy(0)) usb_job_started_ = true;
   }
   update::UpdateEnvironment environment;
+  environment.firmware = image.bytes;
+  environment.firmware_owner = image.owner;
   environment.steps = context_.steps;
   update::ThreadLauncher& launcher = context_.launcher != nullptr
                                          ? *context_.launcher
@@ -177,6 +179,8 @@ bool Engine::SlotBusy(int row) const { return board_->slots().IsBusy(row); }
 bool Engine::AnyJobBusy() const { return board_->slots().AnyBusy(); }
 
 bool Engine::ImageUnderWay() const { return board_->AnyImageUnderWay(); }
+
+void PutBackStillImageService() { update::PutBackStillImageService(); }
 
 bool Engine::IsIdle() const {
   return !board_->slots().AnyBusy() && update_sink_->NoneRunning() &&
@@ -203,8 +207,9 @@ void Engine::Close() {
   }
   board_->slots().WaitForWorkers(100, 1000);
   if (!usb_job_started_) return;
-  std::optional<update::CWIAControl> wia;
-  update::JobWia(wia).StartWIA();
+  // The start type the first USB job found comes back (not forced to
+  // automatic).
+  update::PutBackStillImageService();
 }
 
 }  // namespace refloq::engine

@@ -61,6 +61,10 @@ struct RunRequest {
   RunOptions options;
 };
 
+// A still-image service start type that a killed run left behind is put
+// back (at a program's start).
+void PutBackStillImageService();
+
 class Engine {
  public:
   explicit Engine(EngineContext context);
@@ -78,9 +82,9 @@ class Engine {
   // job or its final report.  A USB scanner in recovery mode gets the
   // recovery transfer.
   void RunUpdate(const RunRequest& request);
-  // The Recover FW job on the USB scanner, in slot 0, when that slot is
-  // free; then a 1000 ms pause.  Whether a job started.
-  bool RecoverFw();
+  // The Recover FW job on the USB scanner with `image`, in slot 0, when
+  // that slot is free; then a 1000 ms pause.  Whether a job started.
+  bool RecoverFw(const RunImage& image);
 
   // A stop request: no job starts any more, and each running job stops
   // at its next safe point before its image.  Returns the addresses of

@@ -21,6 +21,7 @@
 namespace refloq::engine {
 
 using WallTime = std::chrono::system_clock::time_point;
+using update::JobFacts;
 using update::JobOutcome;
 using update::JobReport;
 // The text of a report with the program's texts.

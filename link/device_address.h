@@ -5,11 +5,15 @@
 // field, a ProbeMatch, a report); everything below carries the parsed value
 // and makes the text again only to show, write or send it.
 //
-// The text is kept as it was given: "010.0.0.1" stays "010.0.0.1" on the
-// screen and in files, and two addresses are equal exactly when their texts
-// are (a table holds "10.0.0.1" and "010.0.0.1" as two rows, as it always
-// has).  A value is 24 bytes, trivially copyable, safe to share read-only
-// between threads.
+// Each part is read as decimal whatever its leading zeros ("010" is ten,
+// never the octal eight some system readers would make of it), since a
+// fleet's address lists are written by people.  The text is kept as it was
+// given: "010.0.0.1" stays "010.0.0.1" on the screen and in files, but two
+// addresses are equal exactly when they reach the same scanner: "10.0.0.1"
+// and "010.0.0.1" are one address (one row, one job).  Addresses order by
+// their value, the IPv4 hosts numerically and the USB device after them.
+// A value is 24 bytes, trivially copyable, safe to share read-only between
+// threads.
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -91,15 +95,22 @@ class DeviceAddress {
 
   friend constexpr bool operator==(const DeviceAddress& a,
                                    const DeviceAddress& b) {
-    return a.text() == b.text();
+    return a.Value() == b.Value();
   }
   friend constexpr std::strong_ordering operator<=>(const DeviceAddress& a,
                                                     const DeviceAddress& b) {
-    return a.text() <=> b.text();
+    return a.Value() <=> b.Value();
   }
 
  private:
   constexpr DeviceAddress() = default;
+  // What tells scanners apart: the host's four bytes as one number, the
+  // USB device above every host.
+  constexpr std::uint64_t Value() const {
+    if (usb_) return std::uint64_t{1} << 32;
+    return std::uint64_t{bytes_[0]} << 24 | std::uint64_t{bytes_[1]} << 16 |
+           std::uint64_t{bytes_[2]} << 8 | std::uint64_t{bytes_[3]};
+  }
   static consteval DeviceAddress FromLiteral(std::string_view text) {
     const std::optional<DeviceAddress> address = Parse(text);
     if (!address) throw "not a device address";  // fails the build

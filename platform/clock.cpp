@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -50,15 +52,42 @@ double Clock::Scale() { return g_scale.load(std::memory_order_relaxed); }
 
 void Clock::SetScale(double scale) {
   Origin();
+  // An infinite scale would stop the tick count's progress in whole
+  // milliseconds and turn every deadline loop into a spin.
+  if (!std::isfinite(scale)) scale = 1.0;
   g_scale.store(std::max(1.0, scale), std::memory_order_relaxed);
 }
 
-void Clock::SetScaleFromEnvironment() {
-  if (const char* text = std::getenv("REFLOQ_TIME_SCALE")) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end != text && value >= 1.0) SetScale(value);
+Result<double, TimeScaleCause> ParseTimeScale(std::string_view text) {
+  constexpr double kLowest = 1.0;
+  constexpr double kHighest = 1000.0;
+  double value = 0.0;
+  // Plain decimal only, in every locale: no hexadecimal, no leading
+  // spaces or sign, nothing after the number.
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value,
+                      std::chars_format::general);
+  if (text.empty() || error == std::errc::invalid_argument ||
+      end != text.data() + text.size()) {
+    return Fail(TimeScaleCause::kNotANumber);
   }
+  if (error == std::errc::result_out_of_range) {
+    return Fail(TimeScaleCause::kOutOfRange);
+  }
+  if (!std::isfinite(value)) return Fail(TimeScaleCause::kNotANumber);
+  if (value < kLowest || value > kHighest) {
+    return Fail(TimeScaleCause::kOutOfRange);
+  }
+  return value;
+}
+
+Status<TimeScaleCause> Clock::SetScaleFromEnvironment() {
+  const char* text = std::getenv("REFLOQ_TIME_SCALE");
+  if (text == nullptr) return {};
+  const Result<double, TimeScaleCause> scale = ParseTimeScale(text);
+  if (!scale) return scale.status();
+  SetScale(*scale);
+  return {};
 }
 
 }  // namespace refloq::platform

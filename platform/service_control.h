@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/scoped_override.h"
+#include "platform/service_start_memory.h"
 
 namespace refloq::platform {
 
@@ -130,12 +131,20 @@ ServiceControl* ExchangeServiceControl(ServiceControl* layer);
 
 // Replaces the process's layer (tests) for its own life and restores the
 // one before it when it ends (ScopedOverride).  The layer must outlive it.
+// The start type of the replaced layer's service is kept in a memory of
+// the override's own, empty at first (ScopedServiceStartMemory).
 class ScopedServiceControl
     : public ScopedOverride<ServiceControl*,
                             &internal::ExchangeServiceControl> {
  public:
   explicit ScopedServiceControl(ServiceControl& layer)
       : ScopedOverride(&layer) {}
+
+  ServiceStartMemory& memory() { return memory_; }
+
+ private:
+  HeldServiceStartMemory memory_;
+  ScopedServiceStartMemory memory_override_{memory_};
 };
 // The target's own layer, whatever is set.
 ServiceControl& SystemServiceControl();

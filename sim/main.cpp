@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -223,7 +224,10 @@ bool BuildScenario(const Options& options, Scenario& scenario,
 }  // namespace
 
 int main(int argc, char** argv) {
-  refloq::platform::Clock::SetScaleFromEnvironment();
+  if (!refloq::platform::Clock::SetScaleFromEnvironment()) {
+    std::cerr << refloq::platform::kTimeScaleRefusedText << '\n';
+    return 2;
+  }
 
   Options options;
   CLI::App app{"Simulated QLM-8800Z scanners on TCP (command port 5566)",

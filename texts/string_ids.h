@@ -60,10 +60,12 @@ enum StringId : int {
   kTextDeviceTableLabel = 164,       // "Device Table:"
   kTextUpdateTableLabel = 165,       // "Update Table:"
   // Beyond the window's own texts: a job stopped on request, a job never
-  // started, a dry run that found nothing in the way.
+  // started, a dry run that found nothing in the way, a scanner that
+  // another run is updating.
   kTextCancelled = 166,    // "Cancelled, FW Update Aborted."
   kTextNotStarted = 167,   // "Not Started, FW Update Aborted."
   kTextWouldUpdate = 168,  // "Checked, Ready for the Update."
+  kTextInUse = 169,        // "Device is in use by another update."
 };
 
 }  // namespace refloq::texts

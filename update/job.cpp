@@ -1,6 +1,9 @@
 #include "update/job.h"
 
+#include <utility>
+
 #include "texts/string_ids.h"
+#include "update/scanner_lock.h"
 
 namespace refloq::update {
 
@@ -38,7 +41,19 @@ void Job::WriteCountdown(int minutes, int seconds) {
   Write(JobReport::Countdown(texts::kTextRebootCountdown, minutes, seconds));
 }
 
-void Job::WriteFinal(int id) { Write(JobReport::Final(id)); }
+void Job::WriteFinal(int id) {
+  JobReport report = JobReport::Final(id);
+  report.facts = facts_;
+  Write(report);
+}
+
+bool Job::TakeScannerLock() {
+  Result<platform::MachineLock, platform::MachineLockCause> lock =
+      platform::MachineLock::TryTake(ScannerLockName(address_));
+  if (!lock) return lock.cause() != platform::MachineLockCause::kHeld;
+  scanner_lock_.emplace(std::move(lock).value());
+  return true;
+}
 
 void Job::FreeSlot() {
   if (slot_freed_) return;

@@ -2,10 +2,12 @@
 // One running update job as its worker sees it: its row and address, handed
 // over when the worker starts, and the ways it reports into its row and
 // ends.  Every job's last report is a final one (WriteFinal or Finish).
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "link/device_address.h"
+#include "platform/machine_lock.h"
 #include "update/job_board.h"
 
 namespace refloq::update {
@@ -34,9 +36,13 @@ class Job {
   void WriteProgress(int percent);
   // The restart countdown text with its minutes and seconds.
   void WriteCountdown(int minutes, int seconds);
-  // The job's final report (JobReport::Final): its last write.  For exits
-  // that still close their connection before they free the slot.
+  // The job's final report (JobReport::Final) with the job's facts: its
+  // last write.  For exits that still close their connection before they
+  // free the slot.
   void WriteFinal(int id);
+  // What the job has learnt of its scanner so far; the final report
+  // carries it.  The job's own thread only.
+  JobFacts& facts() { return facts_; }
 
   // Marks the slot idle and tells the board's idle listener when no job
   // is left.
@@ -45,6 +51,12 @@ class Job {
   void FreeSlot();
   // The end of most jobs: the final report, then FreeSlot.
   void Finish(int id);
+
+  // Takes the machine-wide lock of the job's scanner (scanner_lock.h) for
+  // the rest of the job: false when another job or run holds it (the job
+  // is then refused "Device is in use by another update.").  A machine
+  // without a usable lock folder gives no lock and no refusal.
+  bool TakeScannerLock();
 
   // Whether the job should end "Cancelled, ..." at this safe point (a stop
   // was requested).
@@ -59,6 +71,9 @@ class Job {
   int row_;
   link::DeviceAddress address_;
   bool slot_freed_ = false;
+  JobFacts facts_;
+  // Released as the job's worker ends.
+  std::optional<platform::MachineLock> scanner_lock_;
 };
 
 }  // namespace refloq::update

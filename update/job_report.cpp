@@ -24,6 +24,9 @@ JobReport JobReport::Final(int id) {
     case texts::kTextWouldUpdate:
       report.outcome = JobOutcome::kWouldUpdate;
       break;
+    case texts::kTextInUse:
+      report.outcome = JobOutcome::kInUse;
+      break;
     default:
       report.outcome = JobOutcome::kFailed;
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "link/device_address.h"
 #include "link/link_cause.h"
 
 namespace refloq::update {
@@ -25,6 +26,21 @@ enum class JobOutcome : std::uint8_t {
   kNotStarted,   // never started (a stop request, too many failures)
   kWouldUpdate,  // a dry run passed every check
   kCurrent,      // no job: it already reports the version the run expects
+  kInUse,        // refused: another job or run holds the scanner's lock
+};
+
+// What a job learnt of its scanner, handed to its host with the final
+// report, so that the host reads nothing again from whatever answers now.
+struct JobFacts {
+  // The UUID read right after the lock (UUID_Before).
+  std::optional<std::string> uuid;
+  // Where the scanner answered with that UUID after its restart: the job's
+  // address, or where it was found again.  Unset unless it succeeded.
+  std::optional<link::DeviceAddress> confirmed_at;
+  // Its firmware version there (information record 4), when read.
+  std::optional<std::uint32_t> version_after;
+
+  bool operator==(const JobFacts&) const = default;
 };
 
 struct JobReport {
@@ -39,6 +55,8 @@ struct JobReport {
   JobOutcome outcome = JobOutcome::kRunning;
   // Why a failed job failed, where a link failure ended it.
   std::optional<link::LinkCause> cause;
+  // Set on the final reports of jobs: what the job learnt.
+  std::optional<JobFacts> facts;
 
   // The empty text: the row cleared before its job starts.
   static JobReport Cleared() { return {}; }
@@ -60,8 +78,8 @@ struct JobReport {
   }
   // The job's last report: succeeded for "Success." (114) and
   // "Recover FW Success, Please Reboot Device." (137); refused, cancelled,
-  // not started and would-update for the texts of those ends; failed
-  // otherwise.
+  // not started, would-update and in-use for the texts of those ends;
+  // failed otherwise.
   static JobReport Final(int id);
 
   bool is_final() const { return outcome != JobOutcome::kRunning; }

@@ -14,6 +14,11 @@ RecoveryJobContext::RecoveryJobContext(Job& job,
 
 CWIAControl& RecoveryJobContext::wia() { return JobWia(wia_); }
 
+void RecoveryJobContext::ReleaseImage() {
+  image = {};
+  image_copy.reset();
+}
+
 void RecoveryJobContext::UnlockAndClose() {
   link::UnlockControlPipe(connection());
   Close();
@@ -48,6 +53,10 @@ void RunRecoveryJob(Job& job, const UpdateEnvironment& environment,
                     RecoveryJobKind kind, AfterRecoveryTransfer after) {
   const RecoveryValues& values =
       kRecoveryValues[static_cast<std::size_t>(kind)];
+  if (!job.TakeScannerLock()) {  // one job per scanner on the machine
+    job.Finish(texts::kTextInUse);
+    return;
+  }
   RecoveryJobContext c(job, environment);
   if (!StopServiceForRecovery(c)) return;
   if (!RecoveryTransfer(c, values)) return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "firmware/firmware_bytes.h"
 #include "update/job.h"
@@ -30,8 +31,12 @@ class RecoveryJobContext : public JobConnection {
   // is open), then CloseConnection.
   void UnlockAndClose();
 
-  // The job's deciphered copy of the program's image (null when released).
-  std::unique_ptr<firmware::FirmwareBytes> image;
+  // The image the job sends: the run's (UpdateEnvironment::firmware), or
+  // the job's own copy of it when its checksum word is filled in first.
+  // Empty once released.
+  std::span<const std::uint8_t> image;
+  std::unique_ptr<firmware::FirmwareBytes> image_copy;
+  void ReleaseImage();
 
  private:
   Job& job_;
@@ -39,7 +44,8 @@ class RecoveryJobContext : public JobConnection {
   std::optional<CWIAControl> wia_;
 };
 
-// The two recovery jobs.
+// The two recovery jobs.  Both send the image the run chose (the
+// environment's firmware), the same the general update sends.
 enum class RecoveryJobKind {
   kRecoveryMode,  // the "USB" row of "Update Start", FIRMWARE_TRANSFER 4
   kRecoverFw,     // "Recover FW", FIRMWARE_TRANSFER 2
@@ -48,7 +54,9 @@ enum class RecoveryJobKind {
 // What tells the two jobs apart.
 struct RecoveryValues {
   std::uint16_t parameter = 0;  // FIRMWARE_TRANSFER parameter
-  bool check_sum = false;       // CheckFirmwareSum on the copy
+  // CheckFirmwareSum on a copy of the image: an unset checksum word is
+  // filled in, and an image whose checksum is wrong is never sent.
+  bool check_sum = false;
   // The simulated progress: its length, the pause between texts, and the
   // highest value shown (no cap when unset).
   std::uint32_t progress_ms = 0;
@@ -77,10 +85,10 @@ void RunRecoveryJob(Job& job, const UpdateEnvironment& environment,
                     RecoveryJobKind kind,
                     AfterRecoveryTransfer after = nullptr);
 
-// The recovery transfer: presence test, image copy (and checksum),
-// recovery-mode check, "Ready", the firmware command, the image, the
-// simulated progress and "100%".  True when the scanner took the image;
-// false when the job has ended with a failure text.
+// The recovery transfer: presence test, the run's image (a copy with its
+// checksum applied for Recover FW), recovery-mode check, "Ready", the firmware
+// command, the image, the simulated progress and "100%".  True when the scanner
+// took the image; false when the job has ended with a failure text.
 bool RecoveryTransfer(RecoveryJobContext& context,
                       const RecoveryValues& values);
 

@@ -1,13 +1,12 @@
 // The recovery transfer shared by both recovery jobs: from the presence
 // test to "100%" after the image.  The jobs pass no trace lines.
-#include <array>
+#include <memory>
+#include <new>
 
-#include "firmware/firmware_image.h"
 #include "firmware/firmware_sum.h"
 #include "link/command_exchange.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/resources.h"
 #include "protocol/command_catalogue.h"
 #include "texts/string_ids.h"
 #include "update/recovery_job_context.h"
@@ -25,39 +24,43 @@ bool CheckPresence(RecoveryJobContext& c) {
   return opened;
 }
 
-// Deciphers the program's own container into the job's copy.
-bool LoadImageCopy(RecoveryJobContext& c) {
-  const std::span<const std::uint8_t> stored =
-      platform::FindBinaryResource(platform::kFirmwareContainerResourceId);
-  if (stored.empty()) {
+// Takes the image the run chose.  With the checksum applied, the job
+// sends a copy whose unset checksum word is filled in; an image whose
+// checksum is wrong (or that is too short to hold one) is never sent.
+bool TakeImage(RecoveryJobContext& c, bool check_sum) {
+  const std::span<const std::uint8_t> chosen = c.environment().firmware;
+  if (chosen.empty()) {
     c.job().Finish(texts::kTextFwFileMissing);
     return false;
   }
-  std::int32_t size = 0;
+  if (!check_sum) {
+    c.image = chosen;
+    return true;
+  }
   std::unique_ptr<firmware::FirmwareBytes> copy;
-  if (!firmware::DecryptFirmwareImage(stored, size, copy)) {
-    copy.reset();
+  try {
+    copy =
+        std::make_unique<firmware::FirmwareBytes>(chosen.begin(), chosen.end());
+  } catch (const std::bad_alloc&) {
+    // No room for the copy: there is no image to send.
+    c.job().Finish(texts::kTextFwFileMissing);
+    return false;
+  }
+  if (firmware::CheckFirmwareSum(*copy) == firmware::FIRMWARE_SUM_ERROR) {
+    platform::WriteConsoleText("check sum error\n");
     c.job().Finish(texts::kTextFirmwareCorrupted);
     return false;
   }
-  c.image = std::move(copy);
+  c.image_copy = std::move(copy);
+  c.image = *c.image_copy;
   return true;
-}
-
-// Fills in an unset checksum word.  A wrong checksum changes nothing in the
-// job's course (the scanner's recovery firmware judges the image), but it
-// is said on the console so that whoever watches the job learns of it.
-void ApplyChecksum(RecoveryJobContext& c) {
-  if (firmware::CheckFirmwareSum(*c.image) == firmware::FIRMWARE_SUM_ERROR) {
-    platform::WriteConsoleText("check sum error\n");
-  }
 }
 
 // The scanner must report recovery mode; anything else ends the job and
 // nothing is sent.
 bool CheckRecoveryMode(RecoveryJobContext& c) {
   if (!c.Open() || !c.ExchangeStatus()) {
-    c.image.reset();
+    c.ReleaseImage();
     c.UnlockAndClose();
     c.job().Finish(texts::kTextConnectionFailed);
     return false;
@@ -69,7 +72,7 @@ bool CheckRecoveryMode(RecoveryJobContext& c) {
   if (error) c.job().WriteString(texts::kTextNotInRecoveryMode);
   c.job().WriteFinal(error ? texts::kTextDeviceError
                            : texts::kTextNotInRecoveryMode);
-  c.image.reset();
+  c.ReleaseImage();
   c.UnlockAndClose();
   c.job().FreeSlot();
   return false;
@@ -81,27 +84,27 @@ bool SendImage(RecoveryJobContext& c, std::uint16_t parameter) {
   // own, so the scanner never holds two of the job's connections.
   c.Close();
   if (!c.Open()) {
-    c.image.reset();
+    c.ReleaseImage();
     c.UnlockAndClose();
     c.job().Finish(texts::kTextConnectionFailed);
     return false;
   }
-  const auto length = static_cast<std::uint32_t>(c.image->size());
+  const auto length = static_cast<std::uint32_t>(c.image.size());
   const protocol::CommandBlockBytes block =
       protocol::BuildCommandBlock({protocol::FIRMWARE_TRANSFER, parameter,
                                    protocol::TRANSFER_WRITE, length});
   protocol::StatusReply reply{};  // only its arrival counts
   if (link::ExchangeCommand(c.connection(), block.data(), reply.data()) == 0) {
-    c.image.reset();
+    c.ReleaseImage();
     c.job().WriteFinal(texts::kTextSendFwFailed);
     c.UnlockAndClose();
     c.job().FreeSlot();
     return false;
   }
   c.job().WriteString(texts::kTextSendingData);
-  if (link::SendData(c.connection(), c.image->data(), length,
+  if (link::SendData(c.connection(), c.image.data(), length,
                      c.environment().trace_path, 0) == 0) {
-    c.image.reset();
+    c.ReleaseImage();
     c.UnlockAndClose();
     c.Open();  // its result changes nothing
     c.job().WriteFinal(texts::kTextSendFwFailed);
@@ -131,20 +134,19 @@ void RunSimulatedProgress(Job& job, const RecoveryValues& values) {
 
 bool RecoveryTransfer(RecoveryJobContext& c, const RecoveryValues& values) {
   if (!CheckPresence(c)) return false;
-  if (!LoadImageCopy(c)) return false;
-  if (values.check_sum) ApplyChecksum(c);
+  if (!TakeImage(c, values.check_sum)) return false;
   if (!CheckRecoveryMode(c)) return false;
   c.job().WriteString(texts::kTextReady);
   // The last safe point before the image: a requested stop ends the job.
   if (!c.job().CommitToImage()) {
-    c.image.reset();
+    c.ReleaseImage();
     c.UnlockAndClose();
     c.job().Finish(texts::kTextCancelled);
     return false;
   }
   if (!SendImage(c, values.parameter)) return false;
 
-  c.image.reset();
+  c.ReleaseImage();
   c.job().WriteString(texts::kTextStartingUpdate);
   RunSimulatedProgress(c.job(), values);
   c.job().WriteProgress(100);

@@ -1,15 +1,16 @@
 #pragma once
 // The two recovery jobs of the USB scanner, both built on one recovery
-// transfer (FIRMWARE_TRANSFER parameter 4 or 2 with the image deciphered
-// from the program's own container, resource BINARY 139):
+// transfer (FIRMWARE_TRANSFER parameter 4 or 2 with the image the run chose,
+// UpdateEnvironment::firmware):
 //  - RecoveryUsbThreadProc, for the "USB" row of "Update Start" when the
 //    scanner is in recovery mode: after the transfer it waits up to 180 s
 //    for the scanner, ends with "Success." when it is back on working
 //    firmware, or runs the general update in the same job when it answers
 //    ready without its information record;
 //  - RecoverFwThreadProc, the job of the "Recover FW" button: the transfer
-//    with the image checksum applied, reported in row 0 of the Device
-//    Table, ending with "Recover FW Success, Please Reboot Device.".
+//    with the image checksum applied (a wrong one is never sent), reported in
+//    row 0 of the Device Table, ending with "Recover FW Success, Please Reboot
+//    Device.".
 #include "update/job.h"
 #include "update/job_host.h"
 #include "update/job_starter.h"
@@ -22,8 +23,7 @@ namespace refloq::update {
 // layer).
 void RecoveryUsbThreadProc(Job& job, const UpdateEnvironment& environment);
 
-// Runs the Recover FW job and ends it; only the service layer of
-// `environment` is used.
+// Runs the Recover FW job and ends it with the image of `environment`.
 void RecoverFwThreadProc(Job& job, const UpdateEnvironment& environment);
 
 // RecoveryUsbThreadProc as the worker for JobWorkers::usb_recovery.  The

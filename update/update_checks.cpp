@@ -170,6 +170,13 @@ bool WaitForWake(UpdateJobContext& c) {
 
 bool RunUpdateChecks(UpdateJobContext& c) {
   c.Trace("==>UpdateFw function start");
+  // One job per scanner on the machine; the post-recovery update runs in
+  // the recovery job, which holds the lock already.
+  if (!c.post_recovery() && !c.job().TakeScannerLock()) {
+    c.Trace("==>Device is in use by another update return");
+    c.ExitText(texts::kTextInUse);
+    return false;
+  }
   // Between the steps a requested stop ends the job, undoing what it holds
   // by then: nothing, the USB control pipe (locked from the status check
   // on), the scanner lock.
@@ -184,12 +191,15 @@ bool RunUpdateChecks(UpdateJobContext& c) {
   // follows the UUID reads, where the other unlocking exits stand.
   if (!LockScanner(c)) return false;
 
+  // From the lock on, a failure unlocks the scanner with the job's key on
+  // its way out: a key that dies with the job would leave it locked.
   c.uuid_before = ReadUuid(c);
   if (c.uuid_before.empty()) {
     c.Trace("==>Get uuid from nvram faile return");
-    c.ExitPipeRelease(texts::kTextGetUuidFailed);
+    c.ExitUnlock(texts::kTextGetUuidFailed);
     return false;
   }
+  c.job().facts().uuid = c.uuid_before;
   if (c.asleep && !WaitForWake(c)) return false;
 
   c.Trace("==>Compare uuid string start");
@@ -197,7 +207,13 @@ bool RunUpdateChecks(UpdateJobContext& c) {
   c.Trace("==>Compare uuid string finish");
   if (uuid_again.empty() || uuid_again != c.uuid_before) {
     c.Trace("==>UUID compare fail return");
-    c.ExitPipeRelease(texts::kTextGetUuidFailed);
+    // Unreadable: the scanner is still the job's and is unlocked.  Another
+    // UUID: another scanner answers, which the job's key cannot unlock.
+    if (uuid_again.empty()) {
+      c.ExitUnlock(texts::kTextGetUuidFailed);
+    } else {
+      c.ExitPipeRelease(texts::kTextGetUuidFailed);
+    }
     return false;
   }
 
@@ -215,7 +231,7 @@ bool RunUpdateChecks(UpdateJobContext& c) {
     return false;
   }
   if (!c.usb() && !protocol::SendShellCommand(c.address())) {
-    c.ExitText(texts::kTextFailedAborted);
+    c.ExitUnlock(texts::kTextFailedAborted);
     return false;
   }
   return true;

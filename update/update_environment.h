@@ -5,17 +5,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "link/device_address.h"
 #include "update/step_sink.h"
 
 namespace refloq::update {
 
-// Finds the scanner whose UUID text is `wanted_id` again after its restart;
-// true when it answered ready (RediscoverDevice of discovery/).
-using Rediscoverer = std::function<bool(std::string_view wanted_id)>;
+// Finds the scanner whose UUID text is `wanted_id` again after its restart:
+// the address where a scanner of that UUID answered ready
+// (RediscoverDevice of discovery/), or nothing.  The job reads the UUID
+// there itself before it believes it.
+using Rediscoverer = std::function<std::optional<link::DeviceAddress>(
+    std::string_view wanted_id)>;
 
 struct UpdateEnvironment {
   // The deciphered image, and what keeps its bytes alive while a job may

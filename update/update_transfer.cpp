@@ -1,10 +1,13 @@
 // Steps 10 to 15 of UpdateThreadProc: the firmware command and image, the
 // following of the update, the wait for the restart and the final text.
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/command_routines.h"
+#include "protocol/device_records.h"
 #include "texts/string_ids.h"
 #include "update/update_job_context.h"
 
@@ -49,10 +52,15 @@ bool SendFirmware(UpdateJobContext& c) {
   const protocol::CommandBlockBytes block =
       protocol::BuildCommandBlock(protocol::kFirmwareTransferUpdate.WithLength(
           static_cast<std::uint32_t>(image.size())));
+  // A block that did not go out leaves the scanner locked for the job:
+  // the connection is given up and the scanner unlocked on a new one.
   if (!c.Step(
           StepLinesOf("Send cmd no data"),
           [&] { return c.SendCommandBlock(block); },
-          [&c] { c.ExitTextClose(texts::kTextSendFwFailed); })) {
+          [&c] {
+            c.Close();
+            c.ExitUnlock(texts::kTextSendFwFailed);
+          })) {
     return false;
   }
   c.Trace("==>Send cmd no data success");
@@ -158,8 +166,45 @@ void CountDownRestart(UpdateJobContext& c) {
   }
 }
 
-// Step 14: polls the old address until the scanner answers ready, looking
-// for it by its UUID while it answers not ready.
+// Reads the UUID at `at` again: true when the scanner there is the job's
+// (the UUID read before the image); its address and firmware version then
+// go into the job's facts.
+bool ConfirmScanner(UpdateJobContext& c, const link::DeviceAddress& at) {
+  c.Trace("==>Compare uuid after reboot start");
+  c.Trace("==>Get uuid from nvram start");
+  const std::optional<std::string> uuid = protocol::ReadDeviceUuid(at);
+  c.Trace("==>Get uuid from nvram finish");
+  c.Trace("==>Compare uuid after reboot finish");
+  if (!uuid || *uuid != c.uuid_before) {
+    c.Trace("==>UUID after reboot compare fail");
+    return false;
+  }
+  JobFacts& facts = c.job().facts();
+  facts.confirmed_at = at;
+  protocol::FirmwareInfoRecord record{};
+  if (protocol::ReadFirmwareInfo(at, record)) {
+    facts.version_after = protocol::DecodeFirmwareInfo(record).version;
+  }
+  return true;
+}
+
+// Network: asks the rediscovery for the scanner by its UUID and believes
+// only the UUID it reads there itself.
+bool FoundAgainByUuid(UpdateJobContext& c) {
+  const Rediscoverer& rediscover = c.environment().rediscover;
+  if (c.usb() || !rediscover) return false;
+  const std::optional<link::DeviceAddress> found = rediscover(c.uuid_before);
+  if (!found || !ConfirmScanner(c, *found)) return false;
+  c.Trace("==>UUID_Before is");
+  c.Trace(c.uuid_before);
+  c.Trace("==>update fw success");
+  return true;
+}
+
+// Step 14: polls the old address until the job's scanner answers ready
+// there, looking for it by its UUID while the old address answers not
+// ready or with another UUID (another scanner took the address).  The
+// rediscovery's time counts against the limit.
 bool WaitForRestart(UpdateJobContext& c) {
   c.Trace("==>Wait device reboot, check device status again.");
   c.job().WriteString(texts::kTextChecking);
@@ -176,18 +221,15 @@ bool WaitForRestart(UpdateJobContext& c) {
     c.Trace("==>Open connect success");
     if (c.Status().wFWInfo == protocol::SCANNER_STATUS_READY) {
       c.Trace("==>Get device status is ready break");
-      c.job().FreeSlot();
-      return true;
+      if (ConfirmScanner(c, c.address())) {
+        c.job().FreeSlot();
+        return true;
+      }
+    } else {
+      c.Trace("==>Get device status is ready, sleep 1sec");
     }
-    c.Trace("==>Get device status is ready, sleep 1sec");
     Clock::Sleep(kNotReadyPauseMs);
-    const Rediscoverer& rediscover = c.environment().rediscover;
-    if (!c.usb() && rediscover && rediscover(c.uuid_before) != 0) {
-      c.Trace("==>UUID_Before is");
-      c.Trace(c.uuid_before);
-      c.Trace("==>update fw success");
-      return true;
-    }
+    if (FoundAgainByUuid(c)) return true;
   }
   c.Trace("==>Get device status timeout return");
   c.Close();

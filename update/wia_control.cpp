@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "link/device_address.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
+#include "update/scanner_lock.h"
 
 namespace refloq::update {
 namespace {
@@ -32,19 +35,28 @@ std::uint32_t ElapsedSince(std::uint32_t start) {
   return Clock::TickCount() - start;
 }
 
-// One round's pause: the service's own wait hint, but never past the
-// deadline, so a service that asks for a long wait cannot stretch it.
+// One round's pause: the service's own wait hint, at least
+// kServiceLeastPauseMs, but never past the deadline, so a service that asks
+// for a long wait cannot stretch it.
 void PauseForHint(std::uint32_t hint, std::uint32_t start,
                   std::uint32_t limit) {
   const std::uint32_t elapsed = ElapsedSince(start);
-  Clock::Sleep(std::min(hint, elapsed < limit ? limit - elapsed : 0));
+  Clock::Sleep(std::min(std::max(hint, kServiceLeastPauseMs),
+                        elapsed < limit ? limit - elapsed : 0));
 }
 
 }  // namespace
 
-CWIAControl::CWIAControl() : CWIAControl(platform::CurrentServiceControl()) {}
+CWIAControl::CWIAControl()
+    : CWIAControl(platform::CurrentServiceControl(),
+                  platform::CurrentServiceStartMemory()) {}
 
-CWIAControl::CWIAControl(platform::ServiceControl& layer) : layer_(layer) {}
+CWIAControl::CWIAControl(platform::ServiceControl& layer)
+    : layer_(layer), memory_(own_memory_) {}
+
+CWIAControl::CWIAControl(platform::ServiceControl& layer,
+                         platform::ServiceStartMemory& memory)
+    : layer_(layer), memory_(memory) {}
 
 CWIAControl::~CWIAControl() { CloseHandles(); }
 
@@ -142,12 +154,27 @@ bool CWIAControl::StopWIA() {
     }
   }
   // Disabled in every case, so that nothing starts it while the job runs.
+  KeepStartType();
   const bool disabled = SetStartType(platform::kServiceDisabled);
   return stopped && disabled;
 }
 
+void CWIAControl::KeepStartType() {
+  if (!HandlesOpen() || memory_.Recall()) return;
+  // A configuration that cannot be read is said by SetStartType, which
+  // fails on it.
+  const platform::ServiceStartTypeResult config =
+      layer_.QueryStartType(service_);
+  if (config.error == ServiceError::kNone) memory_.Keep(config.start_type);
+}
+
 bool CWIAControl::StartWIA() {
-  if (!SetStartType(platform::kServiceAutoStart)) return false;
+  const std::uint32_t start_type =
+      memory_.Recall().value_or(platform::kServiceAutoStart);
+  if (!SetStartType(start_type)) return false;
+  memory_.Forget();
+  // A service that was disabled before the jobs stays so, and stopped.
+  if (start_type == platform::kServiceDisabled) return true;
   // A status that cannot be read is no proof of a running service.
   if (!QueryStatus(&status_)) return false;
   const std::uint32_t start = Clock::TickCount();
@@ -176,6 +203,17 @@ bool CWIAControl::StartWIA() {
 CWIAControl& JobWia(std::optional<CWIAControl>& wia) {
   if (!wia) wia.emplace();
   return *wia;
+}
+
+void PutBackStillImageService() {
+  if (!platform::CurrentServiceStartMemory().Recall()) return;
+  // A USB job of another run holds the scanner and needs the service
+  // stopped: what is kept is that run's to put back.
+  const Result<platform::MachineLock, platform::MachineLockCause> usb =
+      platform::MachineLock::TryTake(
+          ScannerLockName(link::DeviceAddress::Usb()));
+  if (!usb && usb.cause() == platform::MachineLockCause::kHeld) return;
+  CWIAControl().StartWIA();
 }
 
 }  // namespace refloq::update

@@ -1,8 +1,10 @@
 #pragma once
 // Control of the still-image service ("stisvc") that would otherwise claim
 // a USB scanner: a USB job stops and disables it before it opens the
-// device and sets it to automatic start and starts it again when it has
-// ended well; the window does the latter when it closes.
+// device, keeping the start type it found (platform/service_start_memory.h),
+// and puts that start type back and starts the service again when it has
+// ended well; the window puts it back when it closes, and each program at
+// its start when a run that was killed left it disabled.
 //
 // One instance per job (and per close of the window), used on the thread
 // that created it.  The handles are opened by the first operation that
@@ -13,18 +15,25 @@
 #include <string_view>
 
 #include "platform/service_control.h"
+#include "platform/service_start_memory.h"
 
 namespace refloq::update {
 
 // The longest wait for the service to stop, and to run after a start.
 inline constexpr std::uint32_t kServiceStopLimitMs = 60000;
 inline constexpr std::uint32_t kServiceStartLimitMs = 60000;
+// The shortest pause between two looks at a service that is on its way: a
+// wait hint of 0 would make the wait a spin.
+inline constexpr std::uint32_t kServiceLeastPauseMs = 100;
 
 class CWIAControl {
  public:
-  // Over the process's service control layer.
+  // Over the process's service control layer and start-type memory.
   CWIAControl();
+  // Over `layer`, with a start-type memory of the instance's own.
   explicit CWIAControl(platform::ServiceControl& layer);
+  CWIAControl(platform::ServiceControl& layer,
+              platform::ServiceStartMemory& memory);
   // Closes the open handles; leaves the service as it is.
   virtual ~CWIAControl();
   CWIAControl(const CWIAControl&) = delete;
@@ -44,11 +53,15 @@ class CWIAControl {
   bool SetStartType(std::uint32_t start_type);
   // Stops a running service (waiting at most kServiceStopLimitMs) and sets
   // it to disabled in every case.  A service that is stopped or in a
-  // pending state is not sent the stop control.
+  // pending state is not sent the stop control.  The start type it had is
+  // kept in the memory first, unless one is kept already (an earlier job's,
+  // or that of a run that was killed).
   bool StopWIA();
-  // Sets the service to automatic start and, unless it runs already,
-  // starts it and waits at most kServiceStartLimitMs for it to run.  True
-  // only when the service is seen running.
+  // Puts back the kept start type (automatic start when none is kept) and
+  // forgets it; then, unless that start type is disabled or the service
+  // runs already, starts it and waits at most kServiceStartLimitMs for it
+  // to run.  True only when the service is seen running (or was put back
+  // to disabled).
   bool StartWIA();
 
   // The last status read.
@@ -66,7 +79,12 @@ class CWIAControl {
   bool OpenAndReadStatus(std::uint32_t manager_access, std::string_view name,
                          std::uint32_t service_access);
 
+  // Keeps the start type the service has now, unless one is kept.
+  void KeepStartType();
+
   platform::ServiceControl& layer_;
+  platform::HeldServiceStartMemory own_memory_;
+  platform::ServiceStartMemory& memory_;
   platform::ServiceHandle manager_ = platform::ServiceHandle::kNull;
   platform::ServiceHandle service_ = platform::ServiceHandle::kNull;
   platform::ServiceStatus status_{};
@@ -74,5 +92,13 @@ class CWIAControl {
 
 // A job's controller over the process's layer, made on its first use.
 CWIAControl& JobWia(std::optional<CWIAControl>& wia);
+
+// At a program's start, and when the window closes: when the process's
+// memory keeps a start type (a USB job disabled the service and the start
+// type was not put back, because the job failed or its run was killed),
+// StartWIA on a new controller over the process's layer.  Nothing is done
+// when nothing is kept, or while a job of another run holds the USB
+// scanner (scanner_lock.h).  Its result is shown nowhere.
+void PutBackStillImageService();
 
 }  // namespace refloq::update

@@ -3,16 +3,23 @@
 // command line.
 #include <windows.h>
 
+#include <string>
+
 #include "app/refloq_app.h"
 #include "app/win32/console_route.h"
 #include "app/win32/library_search.h"
 #include "app/win32/window_shell.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   refloq::win32::RestrictLibrarySearchToSystemFolder();
-  refloq::platform::Clock::SetScaleFromEnvironment();
   refloq::win32::RouteConsoleTexts();
+  if (!refloq::platform::Clock::SetScaleFromEnvironment()) {
+    refloq::platform::WriteConsoleText(
+        std::string(refloq::platform::kTimeScaleRefusedText) + "\n");
+    return 2;
+  }
   refloq::win32::WindowShell shell(instance);
   refloq::app::CRefloqApp app(shell);
   app.InitInstance();

@@ -2,6 +2,7 @@
 // and the jobs with their rows.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/window/control_ids.h"
@@ -93,8 +94,26 @@ void MainWindow::RecoverFw() {
   const auto usb =
       model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb());
   if (!usb) return;
-  recover_rows_.Bind(0, usb->key, !engine_.SlotBusy(0));
-  engine_.RecoverFw();
+  const bool job = !engine_.SlotBusy(0);
+  if (!job) {
+    recover_rows_.Bind(0, usb->key, false);
+    engine_.RecoverFw({});
+    return;
+  }
+  // The job sends the image "Update Start" would send (the package file
+  // or the program's own), loaded as that loads it.
+  image_.Release();
+  image_ = firmware::FirmwareImage();
+  if (!services_.load_firmware || !services_.load_firmware(image_, nullptr)) {
+    const int text = image_.m_bFirmwareMissing ? texts::kTextFwFileMissing
+                                               : texts::kTextFirmwareCorrupted;
+    image_.Release();
+    recover_rows_.Bind(0, usb->key, false);
+    recover_rows_.WriteJobReport(0, update::JobReport::Final(text));
+    return;
+  }
+  recover_rows_.Bind(0, usb->key, true);
+  engine_.RecoverFw({image_.Bytes(), image_.m_pFirmwareData});
 }
 
 }  // namespace refloq::window

@@ -160,4 +160,11 @@ ServiceControl& SystemServiceControl() {
   return layer;
 }
 
+ServiceStartMemory& SystemServiceStartMemory() {
+  // The stand-in's service lives as long as the process: so does what is
+  // kept of it.
+  static HeldServiceStartMemory memory;
+  return memory;
+}
+
 }  // namespace refloq::platform

@@ -129,4 +129,15 @@ ServiceControl& SystemServiceControl() {
   return layer;
 }
 
+ServiceStartMemory& SystemServiceStartMemory() {
+  // Without a state folder the start type is kept for the process's life.
+  static const std::string path = ServiceStartMemoryPath();
+  if (path.empty()) {
+    static HeldServiceStartMemory held;
+    return held;
+  }
+  static FileServiceStartMemory file(path);
+  return file;
+}
+
 }  // namespace refloq::platform

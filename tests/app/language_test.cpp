@@ -298,7 +298,8 @@ TEST(OwnStrings, TheProgramsTableWithoutALibrary) {
       {165, "Update Table:"},
       {166, "Cancelled, FW Update Aborted."},
       {168, "Checked, Ready for the Update."},
-      {169, ""},
+      {169, "Device is in use by another update."},
+      {170, ""},
       {100, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadUiString(c.id), c.text) << c.id;

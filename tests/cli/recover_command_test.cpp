@@ -1,14 +1,18 @@
 // `recover` and the recovery-mode job of `update`: the USB scanner in
-// recovery mode gets the program's own container (resource BINARY 139,
-// made here from a small payload).
+// recovery mode gets the image of the run, the program's own container
+// (resource BINARY 139, made here from a payload whose checksum holds) or
+// the package of --package.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "cli/exit_code.h"
 #include "firmware/container_writer.h"
+#include "firmware/firmware_sum.h"
 #include "platform/resources.h"
+#include "protocol/byte_order.h"
 #include "protocol/command_catalogue.h"
+#include "sim/digest.h"
 #include "sim/recovery_timeline.h"
 #include "tests/cli/support/cli_runner.h"
 #include "tests/cli/support/package_file.h"
@@ -27,10 +31,16 @@ const char kRecovered[] = "USB\tRecover FW Success, Please Reboot Device.";
 class RecoveryCommands : public ::testing::Test {
  protected:
   RecoveryCommands() {
-    std::vector<std::uint8_t> payload(8192 + 3);
+    // Recover FW sends only an image whose checksum holds, and that covers
+    // the checksum region.
+    std::vector<std::uint8_t> payload(firmware::kSumRegionSize + 3);
     for (std::size_t i = 0; i < payload.size(); ++i) {
       payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
     }
+    protocol::StoreLe32(payload.data() + firmware::kSumWordOffset, 0);
+    protocol::StoreLe32(payload.data() + firmware::kSumWordOffset,
+                        0u - firmware::SumRegion(payload));
+    builtin_sha256_ = sim::Sha256Hex(payload);
     container_ = firmware::PackFirmwareContainer(payload);
     platform::Clock::SetScale(100.0);
   }
@@ -50,6 +60,7 @@ class RecoveryCommands : public ::testing::Test {
 
   sim::testing::SimulatedScanner scanner_;
   std::vector<std::uint8_t> container_;
+  std::string builtin_sha256_;
   std::optional<platform::ScopedBinaryResource> resource_;
   std::optional<sim::RecoveryTimeline> recovery_;
   update::testing::ScriptedServiceControl services_{{}};
@@ -70,6 +81,7 @@ TEST_F(RecoveryCommands, RecoverWritesTheBuiltInImageAndSaysToReboot) {
   const auto images = Images();
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].wParameter, protocol::FIRMWARE_TRANSFER_RECOVERY_IMAGE);
+  EXPECT_EQ(images[0].sha256, builtin_sha256_);
 }
 
 TEST_F(RecoveryCommands, RecoverFailuresExitWithOne) {
@@ -99,7 +111,7 @@ TEST_F(RecoveryCommands, RecoverFailuresExitWithOne) {
 TEST_F(RecoveryCommands, UpdateRunsTheRecoveryModeJobForUsbInRecoveryMode) {
   EmbedContainer();
   EnterRecovery();
-  PackageFile package;  // the other jobs' image; recovery uses its own
+  PackageFile package;  // the run's image, for the recovery too
   const auto result = Run({"update", "--package", package.path(), "USB"});
   EXPECT_EQ(result.code, kExitDone) << result.out << result.err;
   const auto lines = Lines(result.out);
@@ -109,6 +121,7 @@ TEST_F(RecoveryCommands, UpdateRunsTheRecoveryModeJobForUsbInRecoveryMode) {
   const auto images = Images();
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].wParameter, protocol::FIRMWARE_TRANSFER_RECOVERY_MODE);
+  EXPECT_EQ(images[0].sha256, package.sha256());
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ TEST(UpdateCommand, BadInputIsAUsageErrorBeforeAnyScannerIsTouched) {
         FleetAddress(0)},
        "",
        "given twice"},
+      // Two spellings of one host are one scanner, given twice.
+      {"an address twice in two spellings",
+       {"update", "--package", package.path(), "10.0.0.7", "010.0.0.7"},
+       "",
+       "given twice"},
       {"an unreadable package",
        {"update", "--package", package.path() + ".none", FleetAddress(0)},
        "",

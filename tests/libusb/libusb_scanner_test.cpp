@@ -11,11 +11,13 @@
 
 #include "cli/exit_code.h"
 #include "firmware/container_writer.h"
+#include "firmware/firmware_sum.h"
 #include "link/device_connection.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/posix/libusb_driver.h"
 #include "platform/resources.h"
+#include "protocol/byte_order.h"
 #include "protocol/command_catalogue.h"
 #include "sim/device_engine.h"
 #include "sim/digest.h"
@@ -157,25 +159,29 @@ TEST_F(LibusbScanner, UpdateOverUsbEndsInSuccessWithTheImageIntact) {
   EXPECT_TRUE(verdict.intact) << verdict.text;
 }
 
-// The program's own container, for the recovery paths.
+// The program's own container, for the recovery paths: Recover FW sends
+// only an image whose checksum holds and that covers the checksum region.
 class LibusbRecovery : public LibusbScanner {
  protected:
   LibusbRecovery() {
-    payload_.resize(8192 + 3);
+    payload_.resize(firmware::kSumRegionSize + 3);
     for (std::size_t i = 0; i < payload_.size(); ++i) {
       payload_[i] = static_cast<std::uint8_t>(i * 7 + 1);
     }
+    protocol::StoreLe32(payload_.data() + firmware::kSumWordOffset, 0);
+    protocol::StoreLe32(payload_.data() + firmware::kSumWordOffset,
+                        0u - firmware::SumRegion(payload_));
     container_ = firmware::PackFirmwareContainer(payload_);
     resource_.emplace(platform::kFirmwareContainerResourceId, container_);
     recovery_.emplace(engine_, sim::RecoveryTimelineOptions{});
   }
   ~LibusbRecovery() override { recovery_.reset(); }
 
-  void ExpectOneImage(std::uint16_t parameter) {
+  void ExpectOneImage(std::uint16_t parameter, const std::string& sha256) {
     const auto images = engine_.State().images;
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].wParameter, parameter);
-    EXPECT_EQ(images[0].sha256, sim::Sha256Hex(payload_));
+    EXPECT_EQ(images[0].sha256, sha256);
   }
 
   std::vector<std::uint8_t> payload_;
@@ -187,14 +193,14 @@ class LibusbRecovery : public LibusbScanner {
 TEST_F(LibusbRecovery, UpdateRunsTheRecoveryModeJob) {
   Plug(engine_);
   UseLibusb();
-  PackageFile package;  // the other jobs' image; recovery uses its own
+  PackageFile package;  // the run's image, which the recovery job sends
   const CliResult result = Run({"update", "--package", package.path(), "USB"});
   EXPECT_EQ(result.code, cli::kExitDone) << result.out << result.err;
   const auto lines = Lines(result.out);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.front(), "USB\tRecovery Mode, click the RecoverFW Button.");
   EXPECT_EQ(lines.back(), "USB\tSuccess.");
-  ExpectOneImage(protocol::FIRMWARE_TRANSFER_RECOVERY_MODE);
+  ExpectOneImage(protocol::FIRMWARE_TRANSFER_RECOVERY_MODE, package.sha256());
 }
 
 TEST_F(LibusbRecovery, RecoverWritesTheBuiltInImage) {
@@ -205,7 +211,8 @@ TEST_F(LibusbRecovery, RecoverWritesTheBuiltInImage) {
   const auto lines = Lines(result.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "USB\tRecover FW Success, Please Reboot Device.");
-  ExpectOneImage(protocol::FIRMWARE_TRANSFER_RECOVERY_IMAGE);
+  ExpectOneImage(protocol::FIRMWARE_TRANSFER_RECOVERY_IMAGE,
+                 sim::Sha256Hex(payload_));
 }
 
 // Unplugged while the image goes out: the job fails with its text, the

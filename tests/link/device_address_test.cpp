@@ -62,21 +62,27 @@ TEST(DeviceAddress, NulInsideTheTextIsNoAddress) {
   EXPECT_FALSE(DeviceAddress::Parse(std::string_view("1.2.3.4\0", 8)));
 }
 
-TEST(DeviceAddress, EqualAndOrderedByTheirTexts) {
+TEST(DeviceAddress, EqualAndOrderedByTheScannerTheyReach) {
   const DeviceAddress a = *DeviceAddress::Parse("10.0.0.1");
   const DeviceAddress padded = *DeviceAddress::Parse("010.0.0.1");
   const DeviceAddress b = *DeviceAddress::Parse("10.0.0.2");
+  const DeviceAddress ten = *DeviceAddress::Parse("10.0.0.10");
   EXPECT_EQ(a, DeviceAddress("10.0.0.1"));
   EXPECT_EQ(DeviceAddress::Usb(), *DeviceAddress::Parse("USB"));
-  // The same host written two ways stays two addresses, as two rows do.
-  EXPECT_EQ(a.ipv4(), padded.ipv4());
-  EXPECT_NE(a, padded);
-  EXPECT_LT(padded, a);
+  // The same host written two ways is one scanner; each keeps its text.
+  EXPECT_EQ(a, padded);
+  EXPECT_EQ(padded.text(), "010.0.0.1");
+  EXPECT_EQ(*DeviceAddress::Parse("192.168.001.007"),
+            DeviceAddress("192.168.1.7"));
+  // Leading zeros are decimal, never octal: "010" is ten, not eight.
+  EXPECT_NE(padded, DeviceAddress("8.0.0.1"));
   EXPECT_LT(a, b);
-  EXPECT_LT(b, DeviceAddress::Usb());
-  const std::set<DeviceAddress> set = {b, a, DeviceAddress::Usb(), a};
+  EXPECT_LT(b, ten);  // by value, not by text
+  EXPECT_LT(ten, DeviceAddress::Usb());
+  EXPECT_NE(DeviceAddress("0.0.0.0"), DeviceAddress::Usb());
+  const std::set<DeviceAddress> set = {ten, b, padded, DeviceAddress::Usb(), a};
   EXPECT_EQ(std::vector<DeviceAddress>(set.begin(), set.end()),
-            (std::vector<DeviceAddress>{a, b, DeviceAddress::Usb()}));
+            (std::vector<DeviceAddress>{a, b, ten, DeviceAddress::Usb()}));
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST(JobReport, OnlyTheTwoSuccessTextsEndAJobWell) {
       {texts::kTextCancelled, JobOutcome::kCancelled},
       {texts::kTextNotStarted, JobOutcome::kNotStarted},
       {texts::kTextWouldUpdate, JobOutcome::kWouldUpdate},
+      {texts::kTextInUse, JobOutcome::kInUse},
   };
-  for (int id = texts::kTextAboutMenu; id <= texts::kTextWouldUpdate; ++id) {
+  for (int id = texts::kTextAboutMenu; id <= texts::kTextInUse; ++id) {
     const JobReport report = JobReport::Final(id);
     const auto other = others.find(id);
     EXPECT_TRUE(report.is_final()) << id;

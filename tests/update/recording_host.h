@@ -47,6 +47,7 @@ inline std::string EnglishUiString(int id) {
       {texts::kTextCancelled, "Cancelled, FW Update Aborted."},
       {texts::kTextNotStarted, "Not Started, FW Update Aborted."},
       {texts::kTextWouldUpdate, "Checked, Ready for the Update."},
+      {texts::kTextInUse, "Device is in use by another update."},
   };
   const auto it = english.find(id);
   return it == english.end() ? std::string() : it->second;

@@ -29,22 +29,30 @@ const std::string kHundred = "100%";
 // A payload that covers the checksum region, its words summing to zero
 // once the checksum word holds `checksum_word`'s role: `state` decides
 // whether that word is left zero, correct or wrong.
-enum class Checksum { kZero, kWrong };
+enum class Checksum { kZero, kValid, kWrong };
 
 std::vector<std::uint8_t> SummedPayload(Checksum state) {
   std::vector<std::uint8_t> payload =
       RecoveryPayload(firmware::kSumRegionSize + 4096);
   protocol::StoreLe32(payload.data() + firmware::kSumWordOffset, 0);
-  if (state == Checksum::kWrong) {
+  if (state != Checksum::kZero) {
     const std::uint32_t sum = firmware::SumRegion(payload);
-    // High half set, so it counts as filled in, and one off.
+    // High half set, so it counts as filled in; one off when wrong.
     protocol::StoreLe32(payload.data() + firmware::kSumWordOffset,
-                        (0u - sum) + 1u);
+                        (0u - sum) + (state == Checksum::kWrong ? 1u : 0u));
   }
   return payload;
 }
 
-using RecoverFwJob = RecoveryFixture;
+// The run's image has a checksum that holds, unless a test says otherwise.
+class RecoverFwJob : public RecoveryFixture {
+ protected:
+  RecoverFwJob() {
+    UsePayload(SummedPayload(Checksum::kValid));
+    std::vector<std::uint8_t> copy = payload_;
+    EXPECT_EQ(firmware::CheckFirmwareSum(copy), firmware::FIRMWARE_SUM_VALID);
+  }
+};
 
 TEST_F(RecoverFwJob, WritesItsTextsIntoTheDeviceTable) {
   EnterRecovery();
@@ -122,17 +130,33 @@ TEST_F(RecoverFwJob, AZeroChecksumWordIsFilledBeforeTheImageIsSent) {
   EXPECT_EQ(Console().find("check sum error"), std::string::npos);
 }
 
-TEST_F(RecoverFwJob, AWrongChecksumIsSentUnchangedAndSaidOnTheConsole) {
-  UsePayload(SummedPayload(Checksum::kWrong));
+// An image whose checksum is wrong, or too short to hold one, is never
+// sent: the job ends with the corrupted text.
+enum class Unsummable { kWrong, kShorterThanTheRegion };
+
+class RecoverFwRefusal : public RecoverFwJob,
+                         public ::testing::WithParamInterface<Unsummable> {};
+
+TEST_P(RecoverFwRefusal, NeverSendsAnImageWhoseChecksumIsWrong) {
+  UsePayload(GetParam() == Unsummable::kWrong ? SummedPayload(Checksum::kWrong)
+                                              : RecoveryPayload(64 * 1024));
   EnterRecovery();
   RunRecoverFw();
 
-  const auto images = ImagesWith(FIRMWARE_TRANSFER_RECOVERY_IMAGE);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].sha256, sim::Sha256Hex(payload_));
-  EXPECT_EQ(device_rows_.LastTextOf(0), kRecovered);
+  EXPECT_EQ(
+      BlocksOf(protocol::FIRMWARE_TRANSFER, FIRMWARE_TRANSFER_RECOVERY_IMAGE),
+      0);
+  EXPECT_TRUE(Images().empty());
+  EXPECT_EQ(device_rows_.TextsOf(0),
+            std::vector<std::string>{
+                "Firmware in Firmware Update Tool is corrupted."});
+  EXPECT_EQ(device_rows_.OutcomeOf(0), JobOutcome::kFailed);
   EXPECT_NE(Console().find("check sum error"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, RecoverFwRefusal,
+                         ::testing::Values(Unsummable::kWrong,
+                                           Unsummable::kShorterThanTheRegion));
 
 TEST_F(RecoverFwJob, TheButtonStartsNothingWhileSlotZeroIsBusy) {
   ASSERT_TRUE(board_.slots().TryClaim(0));  // an update job holds slot 0

@@ -1,8 +1,9 @@
 #pragma once
 // The recovery jobs against one simulated USB scanner: the workflow
-// fixture, plus the program's firmware container (resource BINARY 139)
-// made at test time from a small payload, the scanner put into recovery
-// mode, the Device Table row writer of "Recover FW", and the console.
+// fixture, plus the run's image (a small payload, the environment's
+// firmware), a program container (resource BINARY 139) of another payload
+// that the jobs must not send, the scanner put into recovery mode, the
+// Device Table row writer of "Recover FW", and the console.
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,12 +29,16 @@ inline std::vector<std::uint8_t> RecoveryPayload(std::size_t size) {
 
 class RecoveryFixture : public WorkflowFixture {
  public:
-  RecoveryFixture() { UsePayload(RecoveryPayload(64 * 1024 + 16)); }
+  RecoveryFixture() {
+    UsePayload(RecoveryPayload(64 * 1024 + 16));
+    // The program's own image, which a run that chose another never sends.
+    UseContainer(firmware::PackFirmwareContainer(TestImage(32 * 1024 + 3)));
+  }
 
-  // Makes `payload` the program's embedded image.
+  // Makes `payload` the image the run chose.
   void UsePayload(std::vector<std::uint8_t> payload) {
     payload_ = std::move(payload);
-    UseContainer(firmware::PackFirmwareContainer(payload_));
+    environment_.firmware = payload_;
   }
   // Makes `container` (any bytes) resource BINARY 139.
   void UseContainer(std::vector<std::uint8_t> container) {
@@ -76,9 +81,11 @@ class RecoveryFixture : public WorkflowFixture {
     }
     return found;
   }
-  // Record entries of one command after the first block of another.
+  // Record entries of one command (with `parameter` when given) after the
+  // first block of another.
   int BlocksAfter(std::uint8_t first_command, std::uint16_t first_parameter,
-                  std::uint8_t command) {
+                  std::uint8_t command,
+                  std::optional<std::uint16_t> parameter = std::nullopt) {
     bool seen = false;
     int count = 0;
     for (const sim::WireEntry& entry : engine().Record()) {
@@ -86,7 +93,8 @@ class RecoveryFixture : public WorkflowFixture {
       if (entry.block.bCommand == first_command &&
           entry.block.wParameter == first_parameter) {
         seen = true;
-      } else if (seen && entry.block.bCommand == command) {
+      } else if (seen && entry.block.bCommand == command &&
+                 (!parameter || entry.block.wParameter == *parameter)) {
         ++count;
       }
     }

@@ -95,17 +95,8 @@ const FailureCase kFailureCases[] = {
      {"Failed, FW Update Aborted."},
      false},
     {"ImageMissing",
-     [](RecoveryFixture& f) { f.UseContainer({}); },
+     [](RecoveryFixture& f) { f.environment_.firmware = {}; },
      {"FW File is Missing, FW Update Aborted."},
-     false},
-    {"ImageCorrupted",
-     [](RecoveryFixture& f) {
-       std::vector<std::uint8_t> damaged = f.container_;
-       damaged[40] ^= 0x5A;  // inside the body's first block
-       damaged.pop_back();   // and no longer whole blocks
-       f.UseContainer(damaged);
-     },
-     {"Firmware in Firmware Update Tool is corrupted."},
      false},
     {"StatusNotAnswered",
      [](RecoveryFixture& f) {
@@ -211,6 +202,20 @@ TEST_F(RecoveryUsbJob, SucceedsThroughRecordOneWhateverItsStatusSays) {
   EXPECT_TRUE(Trace().empty());
 }
 
+TEST_F(RecoveryUsbJob, AScannerAnotherRunHoldsIsRefusedUntouched) {
+  EnterRecovery();
+  HoldScannerLockElsewhere(link::DeviceAddress::Usb());
+  RunRecoveryJob();
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"Device is in use by another update."});
+  EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kInUse);
+  EXPECT_TRUE(engine().Record().empty());
+  EXPECT_TRUE(services().calls().manager_access.empty());
+  held_elsewhere_.reset();  // the other run ends: the next job goes on
+  RunRecoveryJob();
+  EXPECT_EQ(rows_.LastTextOf(0), kSuccess);
+}
+
 TEST_F(RecoveryUsbJob, StartWiaFailureIsTheLastText) {
   ServiceScript script;
   script.start_error = platform::ServiceError::kAccessDenied;
@@ -248,20 +253,20 @@ TEST_F(RecoveryUsbJob, ReadyWithoutRecordOneGetsTheGeneralUpdateInItsRow) {
   EXPECT_EQ(update.back(), kSuccess);
   EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kSucceeded);
 
-  // Both images arrived whole: the program's own by the recovery transfer,
-  // the window's by the update.
+  // Both images arrived whole, and both are the run's: by the recovery
+  // transfer and by the update.
   const auto recovery = ImagesWith(FIRMWARE_TRANSFER_RECOVERY_MODE);
   ASSERT_EQ(recovery.size(), 1u);
   EXPECT_EQ(recovery[0].sha256, sim::Sha256Hex(payload_));
   const auto updated = ImagesWith(FIRMWARE_TRANSFER_UPDATE);
   ASSERT_EQ(updated.size(), 1u);
-  EXPECT_EQ(updated[0].sha256, sim::Sha256Hex(image_));
+  EXPECT_EQ(updated[0].sha256, sim::Sha256Hex(payload_));
 
   // Neither the downgrade guard nor the record check before the firmware
-  // command ran.
+  // command ran (information record 4 is read once, after the restart).
   EXPECT_EQ(BlocksOf(protocol::GET_EXTENDED_INFO, 0), 0);
   EXPECT_EQ(BlocksAfter(protocol::LOCK_FUNCTION, protocol::RS_LOCK_SCANNER,
-                        protocol::GET_DEVICE_INFO),
+                        protocol::GET_DEVICE_INFO, 1),
             0);
   // Its trace is the workflow's, less the progress loop's 100% line.
   const std::vector<std::string> trace = Trace();

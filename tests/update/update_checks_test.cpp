@@ -39,6 +39,7 @@ const std::string kConnection = "Connection Failed, FW Update Aborted.";
 const std::string kUuid = "Get UUID Failed, FW Update Aborted.";
 const std::string kDeviceError = "Device Error Occurred, FW Update Aborted.";
 const std::string kStopWia = "Stop, WIA Failed, FW Update Aborted.";
+const std::string kInUse = "Device is in use by another update.";
 const std::string kDowngrade =
     "Firmware Update Unsuccessful\nCannot downgrade firmware";
 
@@ -69,6 +70,15 @@ void FailFirstUuidRead(WorkflowFixture& f) {
   f.engine().AddFault(fault);
 }
 
+// The first UUID read passes, the second is cut.
+void FailSecondUuidRead(WorkflowFixture& f) {
+  f.on_job_trace = [&f, reads = 0](std::string_view line) mutable {
+    if (line == "==>Get uuid from nvram finish" && ++reads == 1) {
+      FailFirstUuidRead(f);
+    }
+  };
+}
+
 class UpdateChecks : public WorkflowFixture,
                      public ::testing::WithParamInterface<CheckCase> {};
 
@@ -78,15 +88,20 @@ TEST_P(UpdateChecks, EndsWithItsTextAndLockState) {
   RunJob(c.transport);
 
   EXPECT_EQ(Texts(), c.texts);
-  // The downgrade guard's refusal is an end of its own.
-  const JobOutcome outcome =
-      c.texts.back() == kDowngrade ? JobOutcome::kRefused : JobOutcome::kFailed;
+  // The downgrade guard's refusal and a scanner in use are ends of their
+  // own.
+  const JobOutcome outcome = c.texts.back() == kDowngrade ? JobOutcome::kRefused
+                             : c.texts.back() == kInUse   ? JobOutcome::kInUse
+                                                          : JobOutcome::kFailed;
   EXPECT_EQ(rows_.OutcomeOf(0), outcome);
   const std::vector<std::string> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.front(), "==>UpdateFw function start");
   EXPECT_EQ(trace.back(), c.failure_trace);
 
+  if (outcome == JobOutcome::kInUse) {
+    EXPECT_TRUE(engine().Record().empty());  // not a byte to the scanner
+  }
   if (c.lock != LockEnd::kNeverLocked) WaitForLockData(RS_LOCK_SCANNER);
   if (c.lock == LockEnd::kUnlocked) WaitForUnlock();
   const auto locks = DataOf(LOCK_FUNCTION, RS_LOCK_SCANNER);
@@ -119,6 +134,27 @@ TEST_P(UpdateChecks, EndsWithItsTextAndLockState) {
 }
 
 const CheckCase kCheckCases[] = {
+    // Another run holds the scanner: nothing is sent to it, and a USB job
+    // leaves the still-image service alone.
+    {"TcpInUseByAnotherRun",
+     Transport::kTcp,
+     [](WorkflowFixture& f) {
+       f.HoldScannerLockElsewhere(WorkflowFixture::AddressOf(Transport::kTcp));
+     },
+     {kInUse},
+     LockEnd::kNeverLocked,
+     "==>Device is in use by another update return"},
+    {"UsbInUseByAnotherRun",
+     Transport::kUsb,
+     [](WorkflowFixture& f) {
+       f.HoldScannerLockElsewhere(WorkflowFixture::AddressOf(Transport::kUsb));
+       ServiceScript script;
+       script.exists = false;  // a stop would fail the job otherwise
+       f.UseServiceScript(script);
+     },
+     {kInUse},
+     LockEnd::kNeverLocked,
+     "==>Device is in use by another update return"},
     {"UsbServiceMissing",
      Transport::kUsb,
      [](WorkflowFixture& f) {
@@ -229,7 +265,7 @@ const CheckCase kCheckCases[] = {
        f.engine().AddFault(fault);
      },
      {kReady, kUuid},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Get uuid from nvram faile return"},
     {"TcpAsleepWithoutWaiting",
      Transport::kTcp,
@@ -262,14 +298,26 @@ const CheckCase kCheckCases[] = {
      Transport::kTcp,
      FailFirstUuidRead,
      {kReady, kUuid},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Get uuid from nvram faile return"},
     {"UsbUuidUnreadable",
      Transport::kUsb,
      FailFirstUuidRead,
      {kReady, kUuid},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Get uuid from nvram faile return"},
+    {"TcpUuidUnreadableOnCompare",
+     Transport::kTcp,
+     FailSecondUuidRead,
+     {kReady, kUuid},
+     LockEnd::kUnlocked,
+     "==>UUID compare fail return"},
+    {"UsbUuidUnreadableOnCompare",
+     Transport::kUsb,
+     FailSecondUuidRead,
+     {kReady, kUuid},
+     LockEnd::kUnlocked,
+     "==>UUID compare fail return"},
     {"TcpAnotherScannerAnswers",
      Transport::kTcp,
      [](WorkflowFixture& f) {
@@ -299,7 +347,7 @@ const CheckCase kCheckCases[] = {
        FailShellCommand(f);
      },
      {kReady, kFailed},
-     LockEnd::kLeftLocked,
+     LockEnd::kUnlocked,
      "==>Compare uuid string finish"},
 };
 

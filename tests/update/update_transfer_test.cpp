@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/still_image_driver.h"
+#include "protocol/command_block.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_records.h"
 #include "sim/digest.h"
+#include "sim/tcp_front_end.h"
 #include "tests/update/workflow_fixture.h"
 
 namespace refloq::update::testing {
@@ -20,6 +25,10 @@ using protocol::REFLOQ_UNLOCK_SCANNER;
 using protocol::RS_LOCK_SCANNER;
 using sim::TimelinePhase;
 using sim::UpdateTimelineOptions;
+
+link::DeviceAddress TcpAddress() {
+  return sim::testing::SimulatedScanner::TcpAddress();
+}
 
 const std::string kSuccess = "Success.";
 const std::string kFwFailed = "FW Update Failed.";
@@ -50,10 +59,65 @@ bool IsProgressText(const std::string& text) {
   return !text.empty() && text.back() == '%';
 }
 
+// The simulator's USB scanner behind a device that refuses to write the
+// command block of FIRMWARE_TRANSFER 257 (a block that does not go out).
+class FirmwareBlockRefusingDriver final : public platform::StillImageDriver {
+ public:
+  explicit FirmwareBlockRefusingDriver(platform::StillImageDriver& inner)
+      : inner_(inner) {}
+  std::unique_ptr<platform::StillImageDevice> Open(int index) override {
+    std::unique_ptr<platform::StillImageDevice> device = inner_.Open(index);
+    if (!device) return nullptr;
+    return std::make_unique<Device>(std::move(device));
+  }
+
+ private:
+  class Device final : public platform::StillImageDevice {
+   public:
+    explicit Device(std::unique_ptr<platform::StillImageDevice> inner)
+        : inner_(std::move(inner)) {}
+    bool ReadDescriptor(platform::DeviceDescriptor& out) override {
+      return inner_->ReadDescriptor(out);
+    }
+    platform::UsbWriteResult Write(const std::uint8_t* data,
+                                   std::uint32_t length,
+                                   std::uint32_t wait_ms) override {
+      if (length == protocol::kCommandBlockSize) {
+        const protocol::sKestoCommandBlock block =
+            protocol::DecodeCommandBlock(data);
+        if (block.bCommand == protocol::FIRMWARE_TRANSFER &&
+            block.wParameter == protocol::FIRMWARE_TRANSFER_UPDATE) {
+          return {platform::UsbWriteStatus::kRefused, 0};
+        }
+      }
+      return inner_->Write(data, length, wait_ms);
+    }
+    platform::UsbReadResult Read(std::uint8_t* buffer,
+                                 std::uint32_t length) override {
+      return inner_->Read(buffer, length);
+    }
+    bool SendVendorRequest(const platform::VendorRequest& request,
+                           std::uint8_t* data, std::uint32_t length) override {
+      return inner_->SendVendorRequest(request, data, length);
+    }
+
+   private:
+    std::unique_ptr<platform::StillImageDevice> inner_;
+  };
+  platform::StillImageDriver& inner_;
+};
+
 class UpdateTransfer : public WorkflowFixture {
  protected:
   void SetUp() override { PermitUpdate(); }
 
+ public:
+  void RefuseFirmwareBlock() {
+    refusing_driver_.emplace(scanner_.usb());
+    refusing_override_.emplace(*refusing_driver_);
+  }
+
+ protected:
   // The image arrived whole, once.
   void ExpectImageIntact() {
     const std::vector<sim::ReceivedImage> images = Images();
@@ -70,6 +134,10 @@ class UpdateTransfer : public WorkflowFixture {
     EXPECT_EQ(unlocks[0], locks[0]);
     EXPECT_FALSE(engine().State().lock_key.has_value());
   }
+
+ private:
+  std::optional<FirmwareBlockRefusingDriver> refusing_driver_;
+  std::optional<platform::ScopedStillImageDriver> refusing_override_;
 };
 
 TEST_F(UpdateTransfer, ANetworkScannerIsUpdatedEndToEnd) {
@@ -137,10 +205,21 @@ TEST_F(UpdateTransfer, ANetworkScannerIsUpdatedEndToEnd) {
       "==>Close connect finish",
       "==>Open connect success",
       "==>Get device status is ready break",
+      "==>Compare uuid after reboot start",
+      "==>Get uuid from nvram start",
+      "==>Get uuid from nvram finish",
+      "==>Compare uuid after reboot finish",
       "==>Get device status loop finish",
       "==>Update fw success",
   };
   EXPECT_EQ(Trace(), expected);
+  // What the job learnt goes with its final report.
+  const JobReport final_report = rows_.LastReportOf(0);
+  ASSERT_TRUE(final_report.facts.has_value());
+  EXPECT_EQ(final_report.facts->uuid, engine().State().uuid_text);
+  EXPECT_EQ(final_report.facts->confirmed_at, TcpAddress());
+  EXPECT_EQ(final_report.facts->version_after,
+            engine().State().firmware_info.version);
 }
 
 TEST_F(UpdateTransfer, AUsbScannerIsUpdatedEndToEndWithItsProgress) {
@@ -183,9 +262,15 @@ TEST_F(UpdateTransfer, AUsbScannerIsUpdatedEndToEndWithItsProgress) {
       "==>Get device status loop start"};
   EXPECT_NE(std::search(trace.begin(), trace.end(), tail.begin(), tail.end()),
             trace.end());
-  const std::vector<std::string> end = {
-      "==>Get device status is ready break", "==>Get device status loop finish",
-      "==>WIAStart start", "==>WIAStart finish", "==>Update fw success"};
+  const std::vector<std::string> end = {"==>Get device status is ready break",
+                                        "==>Compare uuid after reboot start",
+                                        "==>Get uuid from nvram start",
+                                        "==>Get uuid from nvram finish",
+                                        "==>Compare uuid after reboot finish",
+                                        "==>Get device status loop finish",
+                                        "==>WIAStart start",
+                                        "==>WIAStart finish",
+                                        "==>Update fw success"};
   EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), trace.rbegin()));
 }
 
@@ -193,7 +278,7 @@ TEST_F(UpdateTransfer, AScannerThatIsNotReadyAfterItsRestartIsFoundByItsUuid) {
   UpdateTimelineOptions options;
   options.busy_after_restart_ms = 1000000;
   StartTimeline(options);
-  rediscover_answer_ = 1;
+  rediscover_answer_ = TcpAddress();
   RunJob(Transport::kTcp);
 
   EXPECT_EQ(rows_.LastTextOf(0), kSuccess);
@@ -202,11 +287,93 @@ TEST_F(UpdateTransfer, AScannerThatIsNotReadyAfterItsRestartIsFoundByItsUuid) {
   EXPECT_EQ(RediscoverCalls(), (std::vector<std::string>{uuid}));
   const std::vector<std::string> trace = Trace();
   const std::vector<std::string> end = {
-      "==>Open connect success", "==>Get device status is ready, sleep 1sec",
-      "==>UUID_Before is",       uuid,
-      "==>update fw success",    "==>Get device status loop finish",
+      "==>Open connect success",
+      "==>Get device status is ready, sleep 1sec",
+      "==>Compare uuid after reboot start",
+      "==>Get uuid from nvram start",
+      "==>Get uuid from nvram finish",
+      "==>Compare uuid after reboot finish",
+      "==>UUID_Before is",
+      uuid,
+      "==>update fw success",
+      "==>Get device status loop finish",
       "==>Update fw success"};
   EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), trace.rbegin()));
+}
+
+const char kOtherUuid[] = "{5CA77E55-0000-4000-8000-0000000000AB}";
+
+// Another scanner takes the old address while the job's restarts: it
+// answers ready there with its own UUID.  Neither that answer nor a
+// rediscovery that points at it is the job's scanner.
+class AnotherScannerAtTheOldAddress
+    : public UpdateTransfer,
+      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnotherScannerAtTheOldAddress, IsNotSuccess) {
+  const bool rediscovery_points_there = GetParam();
+  const std::string uuid = engine().State().uuid_text;
+  UpdateTimelineOptions options;
+  options.on_return = [this] {
+    engine().UpdateState(
+        [](sim::ScannerState& s) { s.uuid_text = kOtherUuid; });
+  };
+  StartTimeline(options);
+  if (rediscovery_points_there) rediscover_answer_ = TcpAddress();
+  RunJob(Transport::kTcp);
+
+  EXPECT_EQ(rows_.LastTextOf(0), kFwFailed);
+  EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kFailed);
+  const std::vector<std::string> calls = RediscoverCalls();
+  ASSERT_FALSE(calls.empty());  // it went on looking for its own
+  for (const std::string& wanted : calls) EXPECT_EQ(wanted, uuid);
+  const std::vector<std::string> trace = Trace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(),
+                      "==>UUID after reboot compare fail"),
+            trace.end());
+  const JobReport final_report = rows_.LastReportOf(0);
+  ASSERT_TRUE(final_report.facts.has_value());
+  EXPECT_EQ(final_report.facts->uuid, uuid);
+  EXPECT_FALSE(final_report.facts->confirmed_at.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rediscovery, AnotherScannerAtTheOldAddress,
+                         ::testing::Bool(), [](const auto& test) {
+                           return std::string(test.param ? "PointsThere"
+                                                         : "FindsNothing");
+                         });
+
+// The job's scanner comes back at a new address (another took the old one)
+// and is found there by its UUID: success, with the new address and the
+// version read there.
+TEST_F(UpdateTransfer, AScannerFoundAgainByItsUuidAtANewAddressSucceeds) {
+  const std::string uuid = engine().State().uuid_text;
+  sim::DeviceEngine moved;  // the job's scanner after its restart
+  moved.UpdateState([&uuid](sim::ScannerState& s) {
+    s.uuid_text = uuid;
+    s.firmware_info.version = protocol::MakeVersion(2, 31);
+  });
+  sim::TcpFrontEnd moved_front(moved, platform::Ipv4Address{127, 0, 0, 3},
+                               link::ScannerTcpPort());
+  UpdateTimelineOptions options;
+  options.on_return = [this, &moved_front] {
+    engine().UpdateState(
+        [](sim::ScannerState& s) { s.uuid_text = kOtherUuid; });
+    EXPECT_TRUE(moved_front.Start());
+  };
+  StartTimeline(options);
+  rediscover_answer_ = link::DeviceAddress("127.0.0.3");
+  RunJob(Transport::kTcp);
+  timeline_.reset();
+
+  EXPECT_EQ(rows_.LastTextOf(0), kSuccess);
+  EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kSucceeded);
+  const JobReport final_report = rows_.LastReportOf(0);
+  ASSERT_TRUE(final_report.facts.has_value());
+  EXPECT_EQ(final_report.facts->uuid, uuid);
+  EXPECT_EQ(final_report.facts->confirmed_at, link::DeviceAddress("127.0.0.3"));
+  EXPECT_EQ(final_report.facts->version_after, protocol::MakeVersion(2, 31));
+  moved_front.Stop();
 }
 
 struct FailureCase {
@@ -313,6 +480,16 @@ const FailureCase kFailureCases[] = {
       "==>Open connect finish", "==>Send REFLOQ_UNLOCK_SCANNER cmd start",
       "==>Send REFLOQ_UNLOCK_SCANNER cmd finish", "==>Send uuid data start",
       "==>Send uuid data finsh"}},
+    // The block that did not go out: the scanner is unlocked on a new
+    // connection.
+    {"UsbFirmwareBlockRefused",
+     Transport::kUsb,
+     {},
+     [](UpdateTransfer& t) { t.RefuseFirmwareBlock(); },
+     kSendFailed,
+     true,
+     {"==>Send cmd no data start", "==>Send cmd no data finish",
+      "==>Send cmd no data fail return"}},
     {"UsbImageStalled",
      Transport::kUsb,
      {},

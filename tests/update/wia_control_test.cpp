@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "link/device_address.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
+#include "platform/service_control.h"
+#include "platform/service_start_memory.h"
 #include "tests/update/support/scripted_service_control.h"
+#include "update/scanner_lock.h"
 
 namespace refloq::update {
 namespace {
@@ -415,6 +423,148 @@ TEST(WiaControlHandles, QueryStatusWithoutARecordFailsAndOpensNothing) {
   ASSERT_TRUE(wia.QueryStatus(&status));
   EXPECT_EQ(status.dwCurrentState, kRunning);
   EXPECT_EQ(wia.LastStatus().dwCurrentState, kRunning);
+}
+
+// The start type found before the first stop, kept and put back.
+struct MemoryCase {
+  const char* name;
+  ServiceScript script;
+  std::optional<std::uint32_t> kept_before;  // what an earlier run kept
+  std::uint32_t kept_after_stop;
+  std::uint32_t start_type_after_start;
+  std::uint32_t state_after_start;
+};
+
+TEST(WiaControlStartType, IsKeptAtTheStopAndPutBackAtTheStart) {
+  const MemoryCase cases[] = {
+      {"DemandStartComesBackAsDemandStart",
+       {.start_type = kDemand},
+       std::nullopt,
+       kDemand,
+       kDemand,
+       kRunning},
+      {"AutomaticStartComesBack", {}, std::nullopt, kAuto, kAuto, kRunning},
+      {"DisabledStaysDisabledAndStopped",
+       {.state = kStopped, .start_type = kDisabled},
+       std::nullopt,
+       kDisabled,
+       kDisabled,
+       kStopped},
+      // A killed run left the service disabled and its start type kept:
+      // the stop keeps the older one, which comes back.
+      {"WhatAKilledRunKeptIsNotOverwritten",
+       {.state = kStopped, .start_type = kDisabled},
+       kDemand,
+       kDemand,
+       kDemand,
+       kRunning},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServiceControl scm(c.script);
+    platform::HeldServiceStartMemory memory;
+    if (c.kept_before) {
+      ASSERT_TRUE(memory.Keep(*c.kept_before));
+    }
+    {
+      CWIAControl wia(scm, memory);
+      ASSERT_TRUE(wia.StopWIA());
+      EXPECT_FALSE(wia.IsWIARunning() && !wia.StopWIA());
+    }
+    EXPECT_EQ(scm.start_type(), kDisabled);
+    EXPECT_EQ(memory.Recall(), c.kept_after_stop);
+    {
+      CWIAControl wia(scm, memory);
+      EXPECT_TRUE(wia.StartWIA());
+    }
+    EXPECT_EQ(scm.start_type(), c.start_type_after_start);
+    EXPECT_EQ(scm.state(), c.state_after_start);
+    EXPECT_FALSE(memory.Recall().has_value());  // put back, forgotten
+  }
+}
+
+TEST(WiaControlStartType, IsPutBackAtAProgramsStartOnlyWhenKept) {
+  ScriptedServiceControl scm({.state = kStopped, .start_type = kDisabled});
+  platform::ScopedServiceControl use(scm);
+  // Nothing kept: a disabled service is none of the tool's doing.
+  PutBackStillImageService();
+  EXPECT_TRUE(scm.calls().manager_access.empty());
+  EXPECT_EQ(scm.start_type(), kDisabled);
+
+  ASSERT_TRUE(use.memory().Keep(kDemand));  // left by a killed run
+  {
+    // Another run's USB job holds the scanner: the service stays as that
+    // job needs it.
+    auto held = platform::MachineLock::TryTake(
+        ScannerLockName(link::DeviceAddress::Usb()));
+    ASSERT_TRUE(held.ok());
+    PutBackStillImageService();
+    EXPECT_EQ(scm.start_type(), kDisabled);
+  }
+  PutBackStillImageService();
+  EXPECT_EQ(scm.start_type(), kDemand);
+  EXPECT_EQ(scm.state(), kRunning);
+  EXPECT_FALSE(use.memory().Recall().has_value());
+}
+
+TEST(WiaControlStartType, AFileKeepsItAcrossProcessesAndRefusesGarbage) {
+  const std::string path =
+      ::testing::TempDir() + "refloq-start-type/" +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::filesystem::remove_all(std::filesystem::u8path(path));
+  {
+    platform::FileServiceStartMemory memory(path);
+    EXPECT_FALSE(memory.Recall().has_value());
+    ASSERT_TRUE(memory.Keep(kDemand));  // the folder is made
+  }
+  platform::FileServiceStartMemory again(path);  // a later process
+  EXPECT_EQ(again.Recall(), kDemand);
+  for (const char* garbage : {"", "x", "7\n", "-1", "3 4", "99999999999"}) {
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary) << garbage;
+    EXPECT_FALSE(again.Recall().has_value()) << garbage;
+  }
+  again.Forget();
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(path)));
+  EXPECT_FALSE(platform::FileServiceStartMemory("").Keep(kAuto));
+}
+
+// A service that stays pending with a wait hint of 0 is looked at no more
+// than once per kServiceLeastPauseMs.  The count relies on each pause
+// taking its compressed time: under Wine a sleep of a few milliseconds
+// returns early, so the code (which is the same on both targets) is
+// checked on Linux.
+TEST(WiaControlWaits, PauseAtLeastTheLeastPauseEvenForAHintOfZero) {
+#ifdef _WIN32
+  GTEST_SKIP() << "short sleeps return early under Wine";
+#endif
+  Clock::SetScale(100.0);
+  const struct {
+    const char* name;
+    ServiceScript script;
+    Operation operation;
+    std::uint32_t limit_ms;
+  } cases[] = {
+      {"Stop",
+       {.wait_hint = 0, .stop_reads = kForever},
+       Operation::kStopWia,
+       kServiceStopLimitMs},
+      {"Start",
+       {.state = kStopped, .wait_hint = 0, .start_reads = kForever},
+       Operation::kStartWia,
+       kServiceStartLimitMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServiceControl scm(c.script);
+    {
+      CWIAControl wia(scm);
+      EXPECT_FALSE(RunOperation(c.operation, wia));
+    }
+    // Two reads around the loop, one per round.
+    EXPECT_LE(scm.calls().status_reads,
+              static_cast<int>(c.limit_ms / kServiceLeastPauseMs) + 4);
+  }
+  Clock::SetScale(1.0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "link/trace.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
 #include "protocol/command_catalogue.h"
 #include "sim/update_timeline.h"
 #include "tests/sim/support/simulated_scanner.h"
@@ -24,6 +25,7 @@
 #include "tests/update/support/scripted_service_control.h"
 #include "update/job.h"
 #include "update/job_board.h"
+#include "update/scanner_lock.h"
 #include "update/update_environment.h"
 #include "update/update_workflow.h"
 
@@ -53,7 +55,8 @@ class WorkflowFixture : public ::testing::Test {
  public:
   WorkflowFixture() {
     environment_.firmware = image_;
-    environment_.rediscover = [this](std::string_view wanted) {
+    environment_.rediscover =
+        [this](std::string_view wanted) -> std::optional<link::DeviceAddress> {
       std::lock_guard lock(mutex_);
       rediscover_calls_.emplace_back(wanted);
       return rediscover_answer_;
@@ -183,7 +186,16 @@ class WorkflowFixture : public ::testing::Test {
   JobBoard board_{rows_, controls_};
   UpdateEnvironment environment_;
   std::optional<sim::UpdateTimeline> timeline_;
-  int rediscover_answer_ = 0;
+  // Holds the scanner's machine-wide lock as another run would.
+  void HoldScannerLockElsewhere(const link::DeviceAddress& address) {
+    auto lock = platform::MachineLock::TryTake(ScannerLockName(address));
+    ASSERT_TRUE(lock.ok());
+    held_elsewhere_.emplace(std::move(lock).value());
+  }
+  std::optional<platform::MachineLock> held_elsewhere_;
+
+  // Where the rediscovery says the scanner answered; unset: not found.
+  std::optional<link::DeviceAddress> rediscover_answer_;
 
  private:
   mutable std::mutex mutex_;

@@ -502,14 +502,18 @@ int main(int argc, char** argv) {
     observer.emplace([&](std::string_view traced) {
       if (traced == "==>Search UUID is") ++matches_read;
     });
-    environment.rediscover = [&](std::string_view wanted_id) {
+    environment.rediscover =
+        [&](std::string_view wanted_id) -> std::optional<link::DeviceAddress> {
       ++rediscoveries;
       const auto found = discovery::RediscoverDevice(wanted_id);
-      if (found) ++rediscovered;
-      if (!found && found.cause() == discovery::SearchCause::kNoProbeTemplate) {
-        ++no_template;
+      if (!found) {
+        if (found.cause() == discovery::SearchCause::kNoProbeTemplate) {
+          ++no_template;
+        }
+        return std::nullopt;
       }
-      return found.ok();
+      ++rediscovered;
+      return *found;
     };
     update::JobWorkers workers;
     workers.update = update::MakeUpdateWorker(environment);
