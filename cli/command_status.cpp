@@ -37,7 +37,7 @@ class StatusCommand : public Command {
   // One scanner's line; true when it answered.
   static bool ShowStatus(Context& context, const link::DeviceAddress& address) {
     protocol::StatusReply reply{};
-    const bool answered = protocol::ReadDeviceStatus(address, reply);
+    const bool answered = protocol::ReadDeviceStatus(address, reply).ok();
     const window::DeviceState state = window::JudgeDeviceState(
         answered, protocol::DecodeDeviceStatus(reply.data()));
     nlohmann::json fields = {{"state", state.name}};

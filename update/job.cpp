@@ -30,7 +30,11 @@ void Job::WriteCountdown(int minutes, int seconds) {
   Write(JobReport::Countdown(texts::kTextRebootCountdown, minutes, seconds));
 }
 
-void Job::WriteFinal(int id) { Write(JobReport::Final(id)); }
+void Job::WriteFinal(int id) {
+  JobReport report = JobReport::Final(id);
+  if (report.outcome == JobOutcome::kFailed) report.cause = link_failure_;
+  Write(report);
+}
 
 void Job::FreeSlot() {
   if (slot_freed_) return;

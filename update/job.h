@@ -2,10 +2,12 @@
 // One running update job as its worker sees it: its row and address, handed
 // over when the worker starts, and the ways it reports into its row and
 // ends.  Every job's last report is a final one (WriteFinal or Finish).
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "link/device_address.h"
+#include "link/link_cause.h"
 #include "update/job_board.h"
 
 namespace refloq::update {
@@ -37,6 +39,10 @@ class Job {
   // that still close their connection before they free the slot.
   void WriteFinal(int id);
 
+  // The link failure that failed the job's step: a failed final report
+  // carries it (JobReport::cause).
+  void NoteLinkFailure(link::LinkCause cause) { link_failure_ = cause; }
+
   // Marks the slot idle and enables the controls when no job is left.
   // Only the first call acts, so the slot can be freed before the final
   // report and again as the job ends.
@@ -57,6 +63,7 @@ class Job {
   int row_;
   link::DeviceAddress address_;
   bool slot_freed_ = false;
+  std::optional<link::LinkCause> link_failure_;
 };
 
 }  // namespace refloq::update

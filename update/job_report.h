@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "link/link_cause.h"
 
 namespace refloq::update {
 
@@ -33,6 +36,9 @@ struct JobReport {
   // "%d%%" when text_id is 0 and this is not negative.
   int percent = -1;
   JobOutcome outcome = JobOutcome::kRunning;
+  // Why a failed job failed, when a link operation failed its step (a
+  // refused connection, a scanner that fell silent, an unplugged device).
+  std::optional<link::LinkCause> cause;
 
   // The empty text: the row cleared before its job starts.
   static JobReport Cleared() { return {}; }

@@ -15,7 +15,7 @@ RecoveryJobContext::RecoveryJobContext(Job& job,
 CWIAControl& RecoveryJobContext::wia() { return JobWia(wia_); }
 
 void RecoveryJobContext::UnlockAndClose() {
-  link::UnlockControlPipe(connection());
+  UnlockPipe();
   Close();
 }
 
