@@ -61,9 +61,9 @@ class InventoryCommand : public Command {
       protocol::LoginContext login;
       for (std::size_t i = 0; i < addresses.size(); ++i) {
         if (addresses[i].is_usb()) continue;
-        const protocol::LoginResult result =
+        const protocol::LoginOutcome result =
             protocol::LoginToDevice(login, addresses[i], password);
-        logged_in[i] = result == protocol::LOGIN_RESULT_OK;
+        logged_in[i] = result == protocol::LoginOutcome::kOk;
         login_names[i] = window::DescribeLogin(result).name;
       }
     }

@@ -34,12 +34,12 @@ class LoginCommand : public Command {
     protocol::LoginContext login;
     bool all_accepted = true;
     for (const link::DeviceAddress& address : addresses_.addresses()) {
-      const protocol::LoginResult result =
+      const protocol::LoginOutcome result =
           protocol::LoginToDevice(login, address, password);
       const window::LoginOutcome outcome = window::DescribeLogin(result);
       context.report.Row(address.Text(), context.ui(outcome.text_id),
                          {{"login", outcome.name}});
-      all_accepted = all_accepted && result == protocol::LOGIN_RESULT_OK;
+      all_accepted = all_accepted && result == protocol::LoginOutcome::kOk;
     }
     return all_accepted ? kExitDone : kExitFailed;
   }

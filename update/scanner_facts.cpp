@@ -27,7 +27,8 @@ ScannerFacts ReadScannerFacts(const link::DeviceAddress& address,
   if (wanted.password && !address.is_usb()) {
     // Without a password the challenge is all zeros: nothing to encipher.
     protocol::LoginChallenge challenge{};
-    if (protocol::ReadLoginMode(address) == protocol::kLoginModePassword &&
+    if (protocol::ReadLoginMode(address).ToOptional() ==
+            protocol::kLoginModePassword &&
         protocol::ReadLoginChallenge(address, challenge)) {
       facts.password_set = std::any_of(challenge.begin(), challenge.end(),
                                        [](std::uint8_t b) { return b != 0; });

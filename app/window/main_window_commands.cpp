@@ -77,15 +77,20 @@ class ClickPassword {
       Wipe(answer.text);
       return;
     }
-    std::string bytes;
     if (answer.single_byte) {
-      bytes.swap(answer.text);
-    } else if (!platform::ToAnsiCodePage(answer.text, bytes)) {
-      Wipe(answer.text);
+      // Taken where it is: a swap would leave a short text behind.
+      password_ = protocol::LoginPassword::Take(answer.text);
+      usable_ = true;
+      return;
+    }
+    std::string bytes;
+    const bool sendable = platform::ToAnsiCodePage(answer.text, bytes);
+    Wipe(answer.text);
+    if (!sendable) {
+      Wipe(bytes);
       view_.ShowMessage(kPasswordNotSendable, "", MessageButtons::kOk);
       return;
     }
-    Wipe(answer.text);
     password_ = protocol::LoginPassword::Take(bytes);
     usable_ = true;
   }
@@ -114,10 +119,10 @@ void MainWindow::MoveDown() {
       }
       // A row of the string test mode names no scanner: it ends as a
       // scanner that never answers does.
-      const protocol::LoginResult result =
+      const protocol::LoginOutcome result =
           row.address ? protocol::LoginToDevice(login, *row.address, *typed)
-                      : protocol::LOGIN_RESULT_WRONG_PASSWORD;
-      if (result == protocol::LOGIN_RESULT_OK) {
+                      : protocol::LoginOutcome::kNotFound;
+      if (result == protocol::LoginOutcome::kOk) {
         model_.AppendRow(kIdUpdateTable, row.address,
                          StatusCell::Text(texts::kTextReady), true);
         continue;
