@@ -18,7 +18,7 @@ LoginResult Logins::LogIn(const link::DeviceAddress& address,
 }
 
 bool Accepted(LoginResult result) {
-  return result == protocol::LOGIN_RESULT_OK;
+  return result == protocol::LoginOutcome::kOk;
 }
 
 }  // namespace refloq::engine

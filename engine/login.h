@@ -14,7 +14,7 @@ namespace refloq::engine {
 
 // The password as the bytes a scanner receives; wiped when it goes.
 using Password = protocol::LoginPassword;
-using LoginResult = protocol::LoginResult;
+using LoginResult = protocol::LoginOutcome;
 
 // The logins of one action (one "↓" click, one command): they share the
 // attempt id of the scanners' lock-out rule.  Not for several threads.

@@ -4,20 +4,22 @@
 
 namespace refloq::engine {
 
-LoginDescription DescribeLogin(protocol::LoginResult result) {
+LoginDescription DescribeLogin(protocol::LoginOutcome result) {
   switch (result) {
-    case protocol::LOGIN_RESULT_OK:
+    case protocol::LoginOutcome::kOk:
       return {"ok", texts::kTextReady};
-    case protocol::LOGIN_RESULT_WRONG_PASSWORD:
+    case protocol::LoginOutcome::kWrongPassword:
       return {"wrong_password", texts::kTextPasswordIncorrect};
-    case protocol::LOGIN_RESULT_LOCKED_OUT:
+    case protocol::LoginOutcome::kLockedOut:
       return {"locked_out", texts::kTextLockedOut};
-    case protocol::LOGIN_RESULT_USB:
+    case protocol::LoginOutcome::kUsb:
       return {"usb", texts::kTextDeviceHasError};
-    case protocol::LOGIN_RESULT_NOT_READY:
-    default:
-      return {"not_ready", texts::kTextDeviceBusy};
+    case protocol::LoginOutcome::kNotFound:
+      return {"not_found", texts::kTextDeviceNotFound};
+    case protocol::LoginOutcome::kNotReady:
+      break;
   }
+  return {"not_ready", texts::kTextDeviceBusy};
 }
 
 }  // namespace refloq::engine

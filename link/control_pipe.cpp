@@ -9,9 +9,9 @@ constexpr std::uint8_t kUnlockRequest = 2;
 // One vendor request (device to host, value 4, index 0) with a 5-byte
 // reply whose byte 4 is the result, 0 for success.  The reply is zeroed
 // first, so a device that leaves it untouched has succeeded.
-bool SendControlPipeRequest(DeviceConnection& connection,
-                            std::uint8_t request_code) {
-  if (!connection.usb_device) return true;
+LinkStatus SendControlPipeRequest(DeviceConnection& connection,
+                                  std::uint8_t request_code) {
+  if (!connection.usb_device) return {};
   std::uint8_t reply[5] = {};
   platform::VendorRequest request;
   request.bmRequestType = 0xC0;
@@ -19,18 +19,19 @@ bool SendControlPipeRequest(DeviceConnection& connection,
   request.wValue = 4;
   request.wIndex = 0;
   if (!connection.usb_device->SendVendorRequest(request, reply, sizeof reply)) {
-    return false;
+    return Fail(LinkCause::kIoError);
   }
-  return reply[4] == 0;
+  if (reply[4] != 0) return Fail(LinkCause::kDeviceBusy);
+  return {};
 }
 
 }  // namespace
 
-bool LockControlPipe(DeviceConnection& connection) {
+LinkStatus LockControlPipe(DeviceConnection& connection) {
   return SendControlPipeRequest(connection, kLockRequest);
 }
 
-bool UnlockControlPipe(DeviceConnection& connection) {
+LinkStatus UnlockControlPipe(DeviceConnection& connection) {
   return SendControlPipeRequest(connection, kUnlockRequest);
 }
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
-#include "link/link_messages.h"
 #include "platform/user_language.h"
 
 namespace refloq::link {
@@ -19,25 +19,44 @@ void DropSocket(DeviceConnection& connection) {
 }
 
 // A scanner that is there but could not be opened says why: the user can
-// mend a missing permission or a program holding the device.
-void ReportOpenFailure(const DeviceConnection& connection,
-                       const platform::UsbOpenFailure& failure) {
+// mend a missing permission or a program holding the device.  Returns the
+// cause it stands for, if any.
+std::optional<LinkCause> NoteOpenFailure(
+    DeviceConnection& connection, const platform::UsbOpenFailure& failure) {
   switch (failure.error) {
     case platform::UsbOpenError::kNoPermission:
-      PrintLinkMessage(connection, LinkMessageCode::kNoPermission,
-                       failure.node);
-      break;
+      connection.messages.push_back(
+          {LinkMessageCode::kNoPermission, failure.node});
+      return LinkCause::kNoPermission;
     case platform::UsbOpenError::kBusy:
-      PrintLinkMessage(connection, LinkMessageCode::kDeviceBusy, failure.node);
-      break;
+      connection.messages.push_back(
+          {LinkMessageCode::kDeviceBusy, failure.node});
+      return LinkCause::kDeviceBusy;
     case platform::UsbOpenError::kNoDevice:
     case platform::UsbOpenError::kGone:
     case platform::UsbOpenError::kUnusable:
       break;
   }
+  return std::nullopt;
 }
 
 }  // namespace
+
+LinkCause LinkCauseOf(platform::SocketError error) {
+  switch (error) {
+    case platform::SocketError::kTimedOut:
+      return LinkCause::kTimedOut;
+    case platform::SocketError::kRefused:
+      return LinkCause::kRefused;
+    case platform::SocketError::kReset:
+      return LinkCause::kClosedByPeer;
+    case platform::SocketError::kUnreachable:
+      return LinkCause::kUnreachable;
+    case platform::SocketError::kOther:
+      break;
+  }
+  return LinkCause::kIoError;
+}
 
 std::uint16_t ScannerTcpPort() {
   const std::uint16_t port = g_tcp_port.load(std::memory_order_relaxed);
@@ -55,46 +74,52 @@ void InitConnection(DeviceConnection& connection) {
   connection.usb_device.reset();
   connection.command_timeout_ms = kCommandTimeoutMs;
   connection.data_timeout_ms = kDataTimeoutMs;
+  connection.messages.clear();
 }
 
-bool OpenConnection(DeviceConnection& connection,
-                    const DeviceAddress& address) {
+LinkStatus OpenConnection(DeviceConnection& connection,
+                          const DeviceAddress& address) {
   if (address.is_usb()) return OpenUsbDevice(connection);
   return OpenTcpConnection(connection, address.ipv4());
 }
 
-bool OpenUsbDevice(DeviceConnection& connection) {
+LinkStatus OpenUsbDevice(DeviceConnection& connection) {
   // A record opened again gives up its old handle; a failed search leaves
   // none.
   connection.usb_device.reset();
   platform::StillImageDriver& driver = platform::CurrentStillImageDriver();
   const platform::UsbIdentity identity = platform::ScannerUsbIdentity();
+  // The first device that was there and could not be opened names the
+  // failure when no scanner opens.
+  std::optional<LinkCause> refused;
   for (int index = 0; index < kUsbDeviceIndexCount; ++index) {
     platform::UsbOpenFailure failure;
     std::unique_ptr<platform::StillImageDevice> device =
         driver.OpenOrExplain(index, failure);
     if (!device) {
-      ReportOpenFailure(connection, failure);
+      const std::optional<LinkCause> cause =
+          NoteOpenFailure(connection, failure);
+      if (!refused) refused = cause;
       continue;
     }
     platform::DeviceDescriptor descriptor;
     if (!device->ReadDescriptor(descriptor)) {
-      PrintLinkMessage(connection, LinkMessageCode::kGetDescriptorError);
+      connection.messages.push_back({LinkMessageCode::kGetDescriptorError, {}});
       continue;
     }
     if (descriptor.usVendorId == identity.vendor_id &&
         descriptor.usProductId == identity.product_id) {
       connection.usb_device = std::move(device);
-      return true;
+      return {};
     }
   }
-  return false;
+  return Fail(refused.value_or(LinkCause::kNoDevice));
 }
 
-bool OpenTcpConnection(DeviceConnection& connection,
-                       const platform::Ipv4Address& host) {
+LinkStatus OpenTcpConnection(DeviceConnection& connection,
+                             const platform::Ipv4Address& host) {
   if (!connection.sockets_started) {
-    if (!platform::StartSockets()) return false;
+    if (!platform::StartSockets()) return Fail(LinkCause::kIoError);
     connection.sockets_started = true;
   }
   // A record opened again without a close gives up its old socket.
@@ -102,27 +127,32 @@ bool OpenTcpConnection(DeviceConnection& connection,
 
   connection.socket = platform::CreateTcpSocket();
   const platform::SocketHandle socket = connection.socket;
-  if (socket == platform::kInvalidSocket) return false;
-  if (!platform::SetNonBlocking(socket, true)) return false;
+  if (socket == platform::kInvalidSocket) return Fail(LinkCause::kIoError);
+  if (!platform::SetNonBlocking(socket, true)) return Fail(LinkCause::kIoError);
   platform::StartConnect(socket, host, ScannerTcpPort());
-  if (!platform::SetNonBlocking(socket, false)) return false;
+  if (!platform::SetNonBlocking(socket, false)) {
+    return Fail(LinkCause::kIoError);
+  }
 
   // The connect wait is the command limit in whole seconds.
   const std::uint32_t wait_ms = connection.command_timeout_ms / 1000 * 1000;
-  if (!platform::WaitConnected(socket, wait_ms)) {
+  const Status<platform::SocketError> connected =
+      platform::WaitConnected(socket, wait_ms);
+  if (!connected) {
     DropSocket(connection);
-    return false;
+    return Fail(LinkCauseOf(connected.cause()));
   }
-  return platform::SetNoDelay(socket, true);
+  if (!platform::SetNoDelay(socket, true)) return Fail(LinkCause::kIoError);
+  return {};
 }
 
-bool CloseConnection(DeviceConnection& connection) {
+LinkStatus CloseConnection(DeviceConnection& connection) {
   if (connection.usb_device) {
     connection.usb_device.reset();
-    return true;
+    return {};
   }
   if (connection.socket != platform::kInvalidSocket) DropSocket(connection);
-  return true;
+  return {};
 }
 
 void CloseAfterPeerEnds(DeviceConnection& connection,
@@ -145,7 +175,7 @@ void CloseAfterPeerEnds(DeviceConnection& connection,
       }
     }
   }
-  CloseConnection(connection);
+  CloseConnection(connection).Ignore();
 }
 
 void CleanupSockets(DeviceConnection& connection) {

@@ -1,13 +1,18 @@
 #pragma once
 // One short-lived link to one scanner: a TCP socket to ADDRESS:5566 or the
 // USB still-image device.  Declared by each user as a local, opened from an
-// address, closed on every way out (ConnectionScope does that).
+// address, closed on every way out (ConnectionScope does that).  Every
+// operation that can fail answers a LinkStatus with its cause, and leaves
+// what the console is to say about it in `messages` (PrintLinkFailure).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/device_address.h"
+#include "link/link_cause.h"
+#include "link/link_failure.h"
 #include "platform/scoped_override.h"
 #include "platform/socket.h"
 #include "platform/still_image_driver.h"
@@ -32,16 +37,28 @@ struct DeviceConnection {
   std::unique_ptr<platform::StillImageDevice> usb_device;
   std::uint32_t command_timeout_ms = kCommandTimeoutMs;
   std::uint32_t data_timeout_ms = kDataTimeoutMs;
+  // The USB diagnosis the operations left and nobody printed yet.
+  std::vector<LinkMessage> messages;
 };
+
+// The cause a failed socket call stands for on the link.
+LinkCause LinkCauseOf(platform::SocketError error);
 
 // Sets the initial values, the user's default language id included.
 void InitConnection(DeviceConnection& connection);
 // The USB device, or the host of an IPv4 address over TCP.
-bool OpenConnection(DeviceConnection& connection, const DeviceAddress& address);
-bool OpenUsbDevice(DeviceConnection& connection);
-bool OpenTcpConnection(DeviceConnection& connection,
-                       const platform::Ipv4Address& host);
-bool CloseConnection(DeviceConnection& connection);
+[[nodiscard]] LinkStatus OpenConnection(DeviceConnection& connection,
+                                        const DeviceAddress& address);
+// The first still-image device with the scanner's ids.  Fails kNoDevice
+// when none is there, kNoPermission or kDeviceBusy when the only ones there
+// could not be opened for that reason.
+[[nodiscard]] LinkStatus OpenUsbDevice(DeviceConnection& connection);
+// Fails kRefused, kTimedOut (the connect wait), kUnreachable or kIoError.
+[[nodiscard]] LinkStatus OpenTcpConnection(DeviceConnection& connection,
+                                           const platform::Ipv4Address& host);
+// Always succeeds today; a status so that callers need not change if a
+// close ever can fail.
+[[nodiscard]] LinkStatus CloseConnection(DeviceConnection& connection);
 // Closes a TCP connection only after the scanner has read what was sent:
 // ends our side, reads and drops what the scanner still sends until it
 // closes its side, then closes.  Waits at most timeout_ms (real time) for
@@ -70,7 +87,7 @@ class ConnectionScope {
   explicit ConnectionScope(DeviceConnection& connection)
       : connection_(connection) {}
   ~ConnectionScope() {
-    CloseConnection(connection_);
+    CloseConnection(connection_).Ignore();
     CleanupSockets(connection_);
   }
   ConnectionScope(const ConnectionScope&) = delete;

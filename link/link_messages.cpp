@@ -40,6 +40,13 @@ constexpr MessageText kMessages[] = {
 
 }  // namespace
 
+void PrintLinkFailure(DeviceConnection& connection) {
+  for (const LinkMessage& message : connection.messages) {
+    PrintLinkMessage(connection, message.code, message.node);
+  }
+  connection.messages.clear();
+}
+
 void PrintLinkMessage(const DeviceConnection& connection,
                       LinkMessageCode code) {
   PrintLinkMessage(connection, code, {});

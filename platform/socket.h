@@ -4,11 +4,13 @@
 //
 // Every time limit here is in scaled milliseconds (platform/clock.h) and is
 // handed to the operating system through Clock::ToRealMs.  Results are plain
-// values: a failed call returns false, kInvalidSocket or -1.
+// values: a failed call returns false, kInvalidSocket or -1, and
+// LastSocketError tells why; the connect's wait says why itself.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/result.h"
 #include "platform/scoped_override.h"
 
 namespace refloq::platform {
@@ -29,6 +31,20 @@ void StopSockets();
 // Uses started and not yet ended in this process (tests).
 int SocketsLibraryUses();
 
+// Why a socket call failed, the same on both targets.
+enum class SocketError : std::uint8_t {
+  kTimedOut,     // the time limit passed (connect wait, send or receive)
+  kRefused,      // nobody listens at the address
+  kReset,        // the peer reset or aborted the connection
+  kUnreachable,  // no route to the host or network
+  kOther,
+};
+
+// Why the calling thread's last failed socket call failed (errno, or
+// WSAGetLastError on Windows).  Read it right after the call that returned
+// -1.
+SocketError LastSocketError();
+
 // --- TCP -------------------------------------------------------------------
 
 SocketHandle CreateTcpSocket();
@@ -37,9 +53,11 @@ bool SetNonBlocking(SocketHandle socket, bool non_blocking);
 // normally says it would block).  WaitConnected tells how it ended.
 void StartConnect(SocketHandle socket, const Ipv4Address& address,
                   std::uint16_t port);
-// Waits at most timeout_ms for a started connect to finish.  True only when
-// the socket is connected: a refusal fails as soon as it is reported.
-bool WaitConnected(SocketHandle socket, std::uint32_t timeout_ms);
+// Waits at most timeout_ms for a started connect to finish.  Succeeds only
+// when the socket is connected: a refusal fails (kRefused) as soon as it is
+// reported, a connect still pending at the limit fails kTimedOut.
+[[nodiscard]] Status<SocketError> WaitConnected(SocketHandle socket,
+                                                std::uint32_t timeout_ms);
 bool SetSendTimeout(SocketHandle socket, std::uint32_t timeout_ms);
 bool SetReceiveTimeout(SocketHandle socket, std::uint32_t timeout_ms);
 // True when a send time-out is in place on the socket.

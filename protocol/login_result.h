@@ -1,13 +1,18 @@
 #pragma once
 // What a login ends with, and the texts it prints to standard output.
+#include <cstdint>
+
 namespace refloq::protocol {
 
-enum LoginResult : int {
-  LOGIN_RESULT_OK = 1,              // login accepted
-  LOGIN_RESULT_WRONG_PASSWORD = 2,  // login rejected
-  LOGIN_RESULT_LOCKED_OUT = 3,      // too many failed logins
-  LOGIN_RESULT_NOT_READY = 4,       // the status reply is not ready
-  LOGIN_RESULT_USB = 5,             // the address is the USB device
+// The numbers of the first five are the documented login results.
+enum class LoginOutcome : std::uint8_t {
+  kOk = 1,             // login accepted
+  kWrongPassword = 2,  // the scanner rejected the login (or its mode)
+  kLockedOut = 3,      // too many failed logins
+  kNotReady = 4,       // the status reply is not ready
+  kUsb = 5,            // the address is the USB device
+  kNotFound = 6,       // nothing answered as a scanner: no status reply, or
+                       // no answer to the login itself; no lock record sent
 };
 
 // Console texts, printed exactly so and without a line break.

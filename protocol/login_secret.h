@@ -15,6 +15,7 @@ namespace refloq::protocol {
 // Wipes the bytes of a span with OPENSSL_cleanse (which the compiler may not
 // drop as a dead store).
 void WipeBytes(std::span<std::uint8_t> bytes);
+// Wipes the text's whole capacity (not just its size), then clears it.
 void WipeText(std::string& text);
 
 // Wipes a buffer of its owner's when the scope ends.
@@ -30,14 +31,24 @@ class ScopedWipe {
 };
 
 // The password of one down-arrow action, as the bytes the scanner receives
-// (single-byte text, no terminating zero).  Move-only; wiped on destruction.
+// (single-byte text, no terminating zero): the one holder of a password
+// from its input to the login, passed by reference.  Move-only (a moved-from
+// holder is empty: its bytes moved with the buffer); wiped on destruction.
 // It has no printing or comparison so that it cannot end up in a message.
+//
+// A std::string that held a password is never moved or swapped on: a short
+// text lives in the string's own inline buffer (the short-string
+// optimisation), and a move or swap copies it and leaves it behind in the
+// moved-from string and in swap's temporary.  The text goes to Take, which
+// copies it once and wipes the source's whole capacity, inline buffer
+// included; WipeText does the same for a text that stays.
 class LoginPassword {
  public:
   LoginPassword() = default;
   explicit LoginPassword(std::string_view text);
-  // Takes the text and wipes the caller's copy.
+  // Takes the text and wipes the caller's copy, inline buffer included.
   static LoginPassword Take(std::string& text);
+  static LoginPassword Take(std::string&& text) { return Take(text); }
   ~LoginPassword();
   LoginPassword(LoginPassword&& other) noexcept;
   LoginPassword& operator=(LoginPassword&& other) noexcept;

@@ -15,12 +15,14 @@ constexpr int kTraceOff = 0;
 
 }  // namespace
 
-bool RunCommand(link::DeviceConnection& connection,
-                const CommandBlockBytes& block, const CommandBuffers& buffers) {
+link::LinkStatus RunCommand(link::DeviceConnection& connection,
+                            const CommandBlockBytes& block,
+                            const CommandBuffers& buffers) {
   const sKestoCommandBlock fields = DecodeCommandBlock(block.data());
   std::array<std::uint8_t, kStatusExtReplySize> scratch{};
   std::uint8_t* reply = buffers.reply ? buffers.reply : scratch.data();
   const bool has_data = fields.dwLength > 0;
+  const link::LinkStatus not_run = Fail(link::LinkCause::kIoError);
 
   switch (fields.bTransferType) {
     case TRANSFER_STATUS:
@@ -28,25 +30,36 @@ bool RunCommand(link::DeviceConnection& connection,
         return link::ExchangeCommandLong(connection, block.data(), reply);
       }
       return link::ExchangeCommand(connection, block.data(), reply);
-    case TRANSFER_READ:
-      if (has_data && !buffers.data_in) return false;
-      return link::ExchangeCommand(connection, block.data(), reply) &&
-             link::ReceiveData(connection, buffers.data_in, fields.dwLength,
+    case TRANSFER_READ: {
+      if (has_data && !buffers.data_in) return not_run;
+      const link::LinkStatus exchanged =
+          link::ExchangeCommand(connection, block.data(), reply);
+      if (!exchanged) return exchanged;
+      return link::ReceiveData(connection, buffers.data_in, fields.dwLength,
                                kNoTracePath, kTraceOff);
-    case TRANSFER_WRITE:
-      if (has_data && !buffers.data_out) return false;
-      return link::ExchangeCommand(connection, block.data(), reply) &&
-             link::SendData(connection, buffers.data_out, fields.dwLength,
+    }
+    case TRANSFER_WRITE: {
+      if (has_data && !buffers.data_out) return not_run;
+      const link::LinkStatus exchanged =
+          link::ExchangeCommand(connection, block.data(), reply);
+      if (!exchanged) return exchanged;
+      return link::SendData(connection, buffers.data_out, fields.dwLength,
                             kNoTracePath, kTraceOff);
-    case TRANSFER_WRITE_REPLY_AFTER:
-      if (has_data && !buffers.data_out) return false;
-      return link::SendCommandOnly(connection, block.data()) &&
-             link::SendData(connection, buffers.data_out, fields.dwLength,
-                            kNoTracePath, kTraceOff) &&
-             link::ReceiveData(connection, reply, kStatusReplySize,
+    }
+    case TRANSFER_WRITE_REPLY_AFTER: {
+      if (has_data && !buffers.data_out) return not_run;
+      const link::LinkStatus sent =
+          link::SendCommandOnly(connection, block.data());
+      if (!sent) return sent;
+      const link::LinkStatus data_sent =
+          link::SendData(connection, buffers.data_out, fields.dwLength,
+                         kNoTracePath, kTraceOff);
+      if (!data_sent) return data_sent;
+      return link::ReceiveData(connection, reply, kStatusReplySize,
                                kNoTracePath, kTraceOff);
+    }
     default:
-      return false;
+      return not_run;
   }
 }
 

@@ -8,9 +8,12 @@
 //   TRANSFER_WRITE_REPLY_AFTER  SendCommandOnly, SendData of dwLength,
 //                               ReceiveData of the 32-byte reply
 // The first phase that fails ends the command; later phases are not run.
+// The USB diagnosis of a failed phase stays on the connection for the
+// caller to print (link::PrintLinkFailure).
 #include <cstdint>
 
 #include "link/device_connection.h"
+#include "link/link_cause.h"
 #include "protocol/command_block.h"
 
 namespace refloq::protocol {
@@ -25,9 +28,11 @@ struct CommandBuffers {
   std::uint8_t* data_in = nullptr;
 };
 
-// True when every phase moved its full byte count.  False also for an
-// unknown transfer type or a missing data buffer, without sending anything.
-bool RunCommand(link::DeviceConnection& connection,
-                const CommandBlockBytes& block, const CommandBuffers& buffers);
+// Succeeds when every phase moved its full byte count; otherwise the cause
+// of the phase that failed.  An unknown transfer type or a missing data
+// buffer fails kIoError without sending anything.
+[[nodiscard]] link::LinkStatus RunCommand(link::DeviceConnection& connection,
+                                          const CommandBlockBytes& block,
+                                          const CommandBuffers& buffers);
 
 }  // namespace refloq::protocol

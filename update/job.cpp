@@ -44,6 +44,7 @@ void Job::WriteCountdown(int minutes, int seconds) {
 void Job::WriteFinal(int id) {
   JobReport report = JobReport::Final(id);
   report.facts = facts_;
+  if (report.outcome == JobOutcome::kFailed) report.cause = link_failure_;
   Write(report);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "link/device_address.h"
+#include "link/link_cause.h"
 #include "platform/machine_lock.h"
 #include "update/job_board.h"
 
@@ -44,6 +45,10 @@ class Job {
   // carries it.  The job's own thread only.
   JobFacts& facts() { return facts_; }
 
+  // The link failure that failed the job's step: a failed final report
+  // carries it (JobReport::cause).
+  void NoteLinkFailure(link::LinkCause cause) { link_failure_ = cause; }
+
   // Marks the slot idle and tells the board's idle listener when no job
   // is left.
   // Only the first call acts, so the slot can be freed before the final
@@ -74,6 +79,7 @@ class Job {
   JobFacts facts_;
   // Released as the job's worker ends.
   std::optional<platform::MachineLock> scanner_lock_;
+  std::optional<link::LinkCause> link_failure_;
 };
 
 }  // namespace refloq::update

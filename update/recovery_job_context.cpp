@@ -20,7 +20,7 @@ void RecoveryJobContext::ReleaseImage() {
 }
 
 void RecoveryJobContext::UnlockAndClose() {
-  link::UnlockControlPipe(connection());
+  UnlockPipe();
   Close();
 }
 

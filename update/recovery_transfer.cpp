@@ -94,7 +94,8 @@ bool SendImage(RecoveryJobContext& c, std::uint16_t parameter) {
       protocol::BuildCommandBlock({protocol::FIRMWARE_TRANSFER, parameter,
                                    protocol::TRANSFER_WRITE, length});
   protocol::StatusReply reply{};  // only its arrival counts
-  if (link::ExchangeCommand(c.connection(), block.data(), reply.data()) == 0) {
+  if (!c.Handled(
+          link::ExchangeCommand(c.connection(), block.data(), reply.data()))) {
     c.ReleaseImage();
     c.job().WriteFinal(texts::kTextSendFwFailed);
     c.UnlockAndClose();
@@ -102,8 +103,8 @@ bool SendImage(RecoveryJobContext& c, std::uint16_t parameter) {
     return false;
   }
   c.job().WriteString(texts::kTextSendingData);
-  if (link::SendData(c.connection(), c.image.data(), length,
-                     c.environment().trace_path, 0) == 0) {
+  if (!c.Handled(link::SendData(c.connection(), c.image.data(), length,
+                                c.environment().trace_path, 0))) {
     c.ReleaseImage();
     c.UnlockAndClose();
     c.Open();  // its result changes nothing

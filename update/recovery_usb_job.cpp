@@ -36,7 +36,7 @@ DeviceReturn WaitForDevice(RecoveryJobContext& c) {
       c.Close();
       if (!exchanged) {
         if (failed_polls >= kFailedPollsTolerated) {
-          link::UnlockControlPipe(c.connection());  // closed: sends nothing
+          c.UnlockPipe();  // closed: sends nothing
           c.job().Finish(texts::kTextUpdateFailed);
           return DeviceReturn::kJobEnded;
         }

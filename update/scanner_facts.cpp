@@ -16,18 +16,19 @@ ScannerFacts ReadScannerFacts(const link::DeviceAddress& address,
                               FactsWanted wanted) {
   ScannerFacts facts;
   protocol::StatusReply reply{};
-  facts.answered = protocol::ReadDeviceStatus(address, reply);
+  facts.answered = protocol::ReadDeviceStatus(address, reply).ok();
   if (!facts.answered) return facts;
   facts.status = protocol::DecodeDeviceStatus(reply.data());
   if (!wanted.identity && !wanted.guard) return facts;
   facts.uuid = protocol::ReadDeviceUuid(address);
   protocol::FirmwareInfoRecord info{};
-  const bool info_read = protocol::ReadFirmwareInfo(address, info);
+  const bool info_read = protocol::ReadFirmwareInfo(address, info).ok();
   if (info_read) facts.firmware = protocol::DecodeFirmwareInfo(info);
   if (wanted.password && !address.is_usb()) {
     // Without a password the challenge is all zeros: nothing to encipher.
     protocol::LoginChallenge challenge{};
-    if (protocol::ReadLoginMode(address) == protocol::kLoginModePassword &&
+    if (protocol::ReadLoginMode(address).ToOptional() ==
+            protocol::kLoginModePassword &&
         protocol::ReadLoginChallenge(address, challenge)) {
       facts.password_set = std::any_of(challenge.begin(), challenge.end(),
                                        [](std::uint8_t b) { return b != 0; });

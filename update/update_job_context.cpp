@@ -59,28 +59,29 @@ bool UpdateJobContext::SendCommand(
   const protocol::CommandBlockBytes block =
       protocol::BuildCommandBlock(definition);
   protocol::StatusReply reply{};
-  return link::ExchangeCommand(connection(), block.data(), reply.data());
+  return Handled(
+      link::ExchangeCommand(connection(), block.data(), reply.data()));
 }
 
 bool UpdateJobContext::SendCommandBlock(
     const protocol::CommandBlockBytes& block) {
-  return link::SendCommandOnly(connection(), block.data());
+  return Handled(link::SendCommandOnly(connection(), block.data()));
 }
 
 bool UpdateJobContext::SendBytes(std::span<const std::uint8_t> bytes) {
-  return link::SendData(connection(), bytes.data(),
-                        static_cast<std::uint32_t>(bytes.size()),
-                        environment_.trace_path, 0);
+  return Handled(link::SendData(connection(), bytes.data(),
+                                static_cast<std::uint32_t>(bytes.size()),
+                                environment_.trace_path, 0));
 }
 
 bool UpdateJobContext::ReceiveStatus() {
-  return link::ReceiveData(connection(), status_reply.data(),
-                           protocol::kStatusReplySize, environment_.trace_path,
-                           0);
+  return Handled(link::ReceiveData(connection(), status_reply.data(),
+                                   protocol::kStatusReplySize,
+                                   environment_.trace_path, 0));
 }
 
 bool UpdateJobContext::LockControlPipe() {
-  return link::LockControlPipe(connection());
+  return Handled(link::LockControlPipe(connection()));
 }
 
 void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }
@@ -93,14 +94,14 @@ bool UpdateJobContext::Stopped(void (UpdateJobContext::*exit)(int text_id)) {
 }
 
 void UpdateJobContext::ExitClose(int text_id) {
-  link::UnlockControlPipe(connection());  // nothing without a USB device
+  UnlockPipe();  // nothing without a USB device
   Close();
   job_.Finish(text_id);
 }
 
 void UpdateJobContext::ExitTextClose(int text_id) {
   job_.WriteFinal(text_id);
-  link::UnlockControlPipe(connection());
+  UnlockPipe();
   Close();
   job_.FreeSlot();
 }
@@ -118,17 +119,17 @@ void UpdateJobContext::ExitTextCloseOnly(int text_id) {
 void UpdateJobContext::ReleaseControlPipe() {
   if (!usb()) return;
   if (connection().usb_device) {
-    link::UnlockControlPipe(connection());
+    UnlockPipe();
     return;
   }
-  if (Open()) link::UnlockControlPipe(connection());
+  if (Open()) UnlockPipe();
   Close();
 }
 
 void UpdateJobContext::ExitPipeRelease(int text_id) {
   if (usb()) {
     Open();
-    link::UnlockControlPipe(connection());
+    UnlockPipe();
     Close();
   }
   job_.Finish(text_id);
@@ -149,7 +150,7 @@ bool UpdateJobContext::SendUnlock(std::string_view key_start,
 void UpdateJobContext::ExitUnlock(int text_id) {
   if (usb()) {
     Open();
-    link::UnlockControlPipe(connection());
+    UnlockPipe();
     Close();
   }
   if (Open()) SendUnlock();  // the result changes nothing
@@ -161,7 +162,7 @@ void UpdateJobContext::ExitFirmwareUnlock(std::string_view key_start,
                                           std::string_view key_finish) {
   if (usb()) {
     Trace("==>Control pipe unlock start");
-    link::UnlockControlPipe(connection());
+    UnlockPipe();
     Trace("==>Control pipe unlock finish");
   }
   TracedClose();
@@ -170,7 +171,7 @@ void UpdateJobContext::ExitFirmwareUnlock(std::string_view key_start,
   Trace("==>Open connect finish");
   if (opened) SendUnlock(key_start, key_finish);
   job_.WriteFinal(texts::kTextSendFwFailed);
-  link::UnlockControlPipe(connection());
+  UnlockPipe();
   Close();
   job_.FreeSlot();
 }

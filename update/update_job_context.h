@@ -71,14 +71,17 @@ class UpdateJobContext : public JobConnection {
   void Trace(std::string_view line) const;
 
   // One step with its trace lines: runs `operation` (true when done); when
-  // it fails, writes the failure line and ends the job through `exit`.
-  // Returns whether the job goes on.
+  // it fails, writes the failure line and ends the job through `exit`, the
+  // job's final report carrying the cause of the link failure that failed
+  // the step (if one did).  Returns whether the job goes on.
   template <typename Operation, typename Exit>
   bool Step(const StepLines& lines, Operation&& operation, Exit&& exit) {
     Trace(lines.start);
+    TakeLinkFailure();  // a failure the job went past is not this step's
     const bool done = operation();
     if (!lines.finish.empty()) Trace(lines.finish);
     if (done) return true;
+    if (const auto cause = TakeLinkFailure()) job_.NoteLinkFailure(*cause);
     Trace(lines.failed);
     exit();
     return false;

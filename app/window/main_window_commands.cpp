@@ -72,11 +72,17 @@ class ClickPassword {
       Wipe(answer.text);
       return;
     }
-    std::string bytes;
     if (answer.single_byte) {
-      bytes.swap(answer.text);
-    } else if (!platform::ToAnsiCodePage(answer.text, bytes)) {
-      Wipe(answer.text);
+      // Taken where it is: a swap would leave a short text behind.
+      password_ = protocol::LoginPassword::Take(answer.text);
+      usable_ = true;
+      return;
+    }
+    std::string bytes;
+    const bool sendable = platform::ToAnsiCodePage(answer.text, bytes);
+    Wipe(answer.text);
+    if (!sendable) {
+      Wipe(bytes);
       view_.ShowMessage(kPasswordNotSendable, "", MessageButtons::kOk);
       return;
     }
@@ -111,7 +117,7 @@ void MainWindow::MoveDown() {
       // scanner that never answers does.
       const engine::LoginResult result =
           row.address ? logins.LogIn(*row.address, *typed)
-                      : protocol::LOGIN_RESULT_WRONG_PASSWORD;
+                      : engine::LoginResult::kNotFound;
       if (engine::Accepted(result)) {
         model_.AppendRow(kIdUpdateTable, row.address,
                          StatusCell::Text(texts::kTextReady), true);

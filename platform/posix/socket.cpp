@@ -63,7 +63,33 @@ bool WaitFor(SocketHandle socket, short events, std::uint32_t timeout_ms,
   return result > 0;
 }
 
+SocketError ErrorOf(int error) {
+  switch (error) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ETIMEDOUT:
+      return SocketError::kTimedOut;
+    case ECONNREFUSED:
+      return SocketError::kRefused;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+      return SocketError::kReset;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+      return SocketError::kUnreachable;
+    default:
+      return SocketError::kOther;
+  }
+}
+
 }  // namespace
+
+SocketError LastSocketError() { return ErrorOf(errno); }
 
 namespace internal {
 
@@ -91,17 +117,22 @@ void StartConnect(SocketHandle socket, const Ipv4Address& address,
                 sizeof target);
 }
 
-bool WaitConnected(SocketHandle socket, std::uint32_t timeout_ms) {
+Status<SocketError> WaitConnected(SocketHandle socket,
+                                  std::uint32_t timeout_ms) {
   short revents = 0;
-  if (!WaitFor(socket, POLLOUT, timeout_ms, &revents)) return false;
+  if (!WaitFor(socket, POLLOUT, timeout_ms, &revents)) {
+    return Fail(SocketError::kTimedOut);
+  }
   // A refused connect also shows the socket writable here (Windows reports
   // it in the exception set instead): the pending error tells them apart.
   int error = 0;
   socklen_t size = sizeof error;
   if (getsockopt(Fd(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
-    return false;
+    return Fail(LastSocketError());
   }
-  return error == 0 && (revents & POLLOUT) != 0;
+  if (error != 0) return Fail(ErrorOf(error));
+  if ((revents & POLLOUT) == 0) return Fail(SocketError::kOther);
+  return {};
 }
 
 bool SetSendTimeout(SocketHandle socket, std::uint32_t timeout_ms) {

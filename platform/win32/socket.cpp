@@ -59,7 +59,31 @@ int CapToInt(std::size_t length) {
   return static_cast<int>(length > INT_MAX ? INT_MAX : length);
 }
 
+SocketError ErrorOf(int error) {
+  switch (error) {
+    case WSAETIMEDOUT:
+    case WSAEWOULDBLOCK:
+      return SocketError::kTimedOut;
+    case WSAECONNREFUSED:
+      return SocketError::kRefused;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+    case WSAESHUTDOWN:
+      return SocketError::kReset;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+    case WSAEHOSTDOWN:
+      return SocketError::kUnreachable;
+    default:
+      return SocketError::kOther;
+  }
+}
+
 }  // namespace
+
+SocketError LastSocketError() { return ErrorOf(WSAGetLastError()); }
 
 namespace internal {
 
@@ -89,14 +113,27 @@ void StartConnect(SocketHandle socket, const Ipv4Address& address,
                 sizeof target);
 }
 
-bool WaitConnected(SocketHandle socket, std::uint32_t timeout_ms) {
+Status<SocketError> WaitConnected(SocketHandle socket,
+                                  std::uint32_t timeout_ms) {
   // A finished connect shows in the write set, a refused one in the
-  // exception set.
+  // exception set, with its error in SO_ERROR.
   fd_set writable = OneSocket(socket);
   fd_set failed = OneSocket(socket);
   timeval tv = RealTimeval(timeout_ms);
-  if (select(0, nullptr, &writable, &failed, &tv) <= 0) return false;
-  return writable.fd_count == 1 && failed.fd_count == 0;
+  const int ready = select(0, nullptr, &writable, &failed, &tv);
+  if (ready == 0) return Fail(SocketError::kTimedOut);
+  if (ready < 0) return Fail(LastSocketError());
+  if (failed.fd_count != 0) {
+    int error = 0;
+    int size = sizeof error;
+    if (getsockopt(Sock(socket), SOL_SOCKET, SO_ERROR,
+                   reinterpret_cast<char*>(&error), &size) != 0) {
+      return Fail(LastSocketError());
+    }
+    return Fail(ErrorOf(error));
+  }
+  if (writable.fd_count != 1) return Fail(SocketError::kOther);
+  return {};
 }
 
 bool SetSendTimeout(SocketHandle socket, std::uint32_t timeout_ms) {

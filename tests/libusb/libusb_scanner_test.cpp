@@ -138,7 +138,7 @@ TEST_F(LibusbScanner, KernelDriverIsDetachedWhileHeldAndAttachedAfter) {
   ASSERT_TRUE(link::OpenConnection(connection, "USB")) << Console();
   EXPECT_FALSE(scanner.KernelDriverBound());
   EXPECT_EQ(scanner.Claims(), 1);
-  link::CloseConnection(connection);
+  link::CloseConnection(connection).Ignore();
   EXPECT_TRUE(scanner.KernelDriverBound());
 }
 

@@ -42,11 +42,10 @@ TEST_F(TcpExchangeTest, BlockAndReplyInPiecesAreAssembledInOrder) {
   ASSERT_TRUE(ExchangeCommand(connection_, block_.data(), reply.data()));
   EXPECT_EQ(reply, reply_);
   std::vector<std::uint8_t> reply108(108);
-  ASSERT_EQ(ExchangeCommandLong(connection_, block_.data(), reply108.data()),
-            1);
+  ASSERT_TRUE(ExchangeCommandLong(connection_, block_.data(), reply108.data()));
   EXPECT_EQ(reply108, long_reply);
 
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   std::vector<std::uint8_t> expected = block_;
   expected.insert(expected.end(), block_.begin(), block_.end());
   EXPECT_EQ(peer.Finish(), expected);
@@ -60,7 +59,8 @@ TEST_F(TcpExchangeTest, SilentPeerFailsAtTheCommandLimit) {
   platform::Clock::SetScale(kFastScale);
   std::vector<std::uint8_t> reply(32);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_FALSE(ExchangeCommand(connection_, block_.data(), reply.data()));
+  EXPECT_EQ(ExchangeCommand(connection_, block_.data(), reply.data()),
+            Fail(LinkCause::kTimedOut));
   EXPECT_GE(platform::Clock::TickCount() - start, kCommandTimeoutMs - 1000);
 }
 
@@ -70,7 +70,8 @@ TEST_F(TcpExchangeTest, SilentPeerFailsADataPhaseAtTheDataLimit) {
   platform::Clock::SetScale(kFastScale);
   std::vector<std::uint8_t> data(100);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_FALSE(ReceiveData(connection_, data.data(), 100, "", 0));
+  EXPECT_EQ(ReceiveData(connection_, data.data(), 100, "", 0),
+            Fail(LinkCause::kTimedOut));
   EXPECT_GE(platform::Clock::TickCount() - start, kDataTimeoutMs - 10000);
 }
 
@@ -92,6 +93,7 @@ struct ClosingPeerCase {
   const char* name;
   std::vector<PeerStep> script;
   bool data_phase;  // ReceiveData of 100 bytes, else ExchangeCommand
+  LinkCause cause;
 };
 
 class ClosingPeer : public TcpExchangeTest,
@@ -105,20 +107,27 @@ TEST_P(ClosingPeer, FailsAtOnce) {
   platform::Clock::SetScale(data_phase ? 100.0 : 10.0);  // 1.2 s real
   std::vector<std::uint8_t> buffer(108);
   const std::uint32_t start = platform::Clock::TickCount();
-  const int result =
+  const LinkStatus result =
       data_phase ? ReceiveData(connection_, buffer.data(), 100, "", 0)
                  : ExchangeCommand(connection_, block_.data(), buffer.data());
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, Fail(GetParam().cause));
   EXPECT_LT(platform::Clock::TickCount() - start, limit / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosingPeer,
-    ::testing::Values(
-        ClosingPeerCase{"BeforeReply", {Receive(16), Close()}, false},
-        ClosingPeerCase{
-            "MidReply", {Receive(16), Send(Bytes(10)), Close()}, false},
-        ClosingPeerCase{"MidData", {Send(Bytes(40)), Close()}, true}),
+    ::testing::Values(ClosingPeerCase{"BeforeReply",
+                                      {Receive(16), Close()},
+                                      false,
+                                      LinkCause::kClosedByPeer},
+                      ClosingPeerCase{"MidReply",
+                                      {Receive(16), Send(Bytes(10)), Close()},
+                                      false,
+                                      LinkCause::kShortReply},
+                      ClosingPeerCase{"MidData",
+                                      {Send(Bytes(40)), Close()},
+                                      true,
+                                      LinkCause::kShortReply}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TcpExchangeTest, SendDataFailsWhenThePeerHasGone) {
@@ -133,9 +142,9 @@ TEST_F(TcpExchangeTest, SendDataFailsWhenThePeerHasGone) {
   platform::Clock::SetScale(100.0);
   ASSERT_TRUE(platform::SetSendTimeout(connection_.socket, kCommandTimeoutMs));
   const std::vector<std::uint8_t> data(16u << 20, 0x5A);
-  EXPECT_EQ(SendData(connection_, data.data(),
-                     static_cast<std::uint32_t>(data.size()), "", 0),
-            0);
+  // A reset, or the send time-out where the reset does not show.
+  EXPECT_FALSE(SendData(connection_, data.data(),
+                        static_cast<std::uint32_t>(data.size()), "", 0));
 }
 
 TEST_F(TcpExchangeTest, ImageToAScannerThatStopsReadingFailsAtTheDataLimit) {
@@ -149,7 +158,7 @@ TEST_F(TcpExchangeTest, ImageToAScannerThatStopsReadingFailsAtTheDataLimit) {
   const std::uint32_t start = platform::Clock::TickCount();
   EXPECT_EQ(SendData(connection_, image.data(),
                      static_cast<std::uint32_t>(image.size()), "", 0),
-            0);
+            Fail(LinkCause::kTimedOut));
   const std::uint32_t elapsed = platform::Clock::TickCount() - start;
   EXPECT_GE(elapsed, kDataTimeoutMs - 10000);
   EXPECT_LT(elapsed, 4 * kDataTimeoutMs);
@@ -178,7 +187,7 @@ TEST_F(TcpExchangeTest, DataPhasesMoveEveryByteAndTraceTheirSteps) {
   expected.push_back("==>Out recv data do-while");
   EXPECT_EQ(Trace(), expected);
 
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   std::vector<std::uint8_t> sent = block_;
   sent.insert(sent.end(), outgoing.begin(), outgoing.end());
   EXPECT_EQ(peer.Finish(), sent);
@@ -201,7 +210,7 @@ TEST_F(TcpExchangeTest, SendCommandOnlySendsTheBlockAlone) {
   ASSERT_TRUE(ConnectTo(peer));
   LimitTransfers(6);
   EXPECT_TRUE(SendCommandOnly(connection_, block_.data()));
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   EXPECT_EQ(peer.Finish(), block_);
 }
 

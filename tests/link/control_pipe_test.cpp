@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/link/link_fixture.h"
 #include "tests/link/support/scripted_usb_device.h"
 
 namespace refloq::link::testing {
 namespace {
 
-using Request = bool (*)(DeviceConnection&);
+using Request = LinkStatus (*)(DeviceConnection&);
 
 class ControlPipe : public LinkTest {
  protected:
@@ -26,7 +28,7 @@ TEST_F(ControlPipe, TcpOrClosedRecordsSucceedWithoutSending) {
   ASSERT_TRUE(ConnectTo(peer));
   EXPECT_TRUE(LockControlPipe(connection_));
   EXPECT_TRUE(UnlockControlPipe(connection_));
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   EXPECT_TRUE(LockControlPipe(connection_));
   EXPECT_TRUE(UnlockControlPipe(connection_));
   EXPECT_TRUE(script->vendor_requests.empty());
@@ -54,7 +56,7 @@ TEST_F(ControlPipe, SendsVendorRequestsOneAndTwoWithAZeroedReply) {
 struct ReplyCase {
   bool call_ok;
   std::vector<std::uint8_t> reply;
-  int result;
+  std::optional<LinkCause> cause;  // none: the request succeeds
 };
 
 class ControlPipeReply : public ControlPipe,
@@ -65,17 +67,18 @@ TEST_P(ControlPipeReply, ResultByteFourDecides) {
   script->vendor_ok = GetParam().call_ok;
   script->vendor_reply = GetParam().reply;
   for (const Request request : {&LockControlPipe, &UnlockControlPipe}) {
-    EXPECT_EQ(request(connection_), GetParam().result);
+    EXPECT_EQ(request(connection_).failure(), GetParam().cause);
   }
   EXPECT_EQ(Console(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlPipeReply,
-    ::testing::Values(ReplyCase{true, {9, 9, 9, 9, 0}, 1},
-                      ReplyCase{true, {0, 0, 0, 0, 1}, 0},
-                      ReplyCase{true, {0, 0, 0, 0, 0xFF}, 0},
-                      ReplyCase{false, {0, 0, 0, 0, 0}, 0}));
+    ::testing::Values(ReplyCase{true, {9, 9, 9, 9, 0}, std::nullopt},
+                      ReplyCase{true, {0, 0, 0, 0, 1}, LinkCause::kDeviceBusy},
+                      ReplyCase{
+                          true, {0, 0, 0, 0, 0xFF}, LinkCause::kDeviceBusy},
+                      ReplyCase{false, {0, 0, 0, 0, 0}, LinkCause::kIoError}));
 
 }  // namespace
 }  // namespace refloq::link::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/link_messages.h"
 #include "tests/link/link_fixture.h"
 #include "tests/link/support/scripted_usb_device.h"
 
@@ -93,7 +94,7 @@ TEST_F(OpenConnectionTest, ReachesPeersOnOtherLoopbackAddresses) {
   ASSERT_TRUE(peer.listening());
   UseScannerPort(peer.port());
   EXPECT_TRUE(OpenConnection(connection_, "127.0.0.2"));
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   peer.Finish();
   EXPECT_EQ(peer.accepted(), 1);
 }
@@ -111,7 +112,8 @@ TEST_F(OpenConnectionTest, RefusedConnectionFailsAtOnce) {
 
   UseScannerPort(port);
   const std::uint32_t start = platform::Clock::TickCount();
-  EXPECT_FALSE(OpenConnection(connection_, "127.0.0.1"));
+  EXPECT_EQ(OpenConnection(connection_, "127.0.0.1"),
+            Fail(LinkCause::kRefused));
   EXPECT_LT(platform::Clock::TickCount() - start, 6000u);
   EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
 }
@@ -132,14 +134,15 @@ TEST_F(OpenConnectionTest, SilentAddressFailsAtTheConnectWait) {
   platform::Clock::SetScale(100.0);  // the 12 s wait passes in 120 ms
   UseScannerPort(port);
   const std::uint32_t start = platform::Clock::TickCount();
-  const int result = OpenConnection(connection_, "127.0.0.1");
+  const LinkStatus result = OpenConnection(connection_, "127.0.0.1");
   const std::uint32_t elapsed = platform::Clock::TickCount() - start;
   for (const platform::SocketHandle filler : fillers) {
     platform::CloseSocket(filler);
   }
   platform::CloseSocket(listener);
   platform::StopSockets();
-  if (result == 1) GTEST_SKIP() << "this system answered the full queue";
+  if (result) GTEST_SKIP() << "this system answered the full queue";
+  EXPECT_EQ(result, Fail(LinkCause::kTimedOut));
   EXPECT_GE(elapsed, 11000u);
   EXPECT_EQ(connection_.socket, platform::kInvalidSocket);
 }
@@ -149,11 +152,11 @@ TEST_F(OpenConnectionTest, StartsTheSocketsLibraryOncePerRecord) {
   TcpTestPeer second({AwaitClose()});
   const int uses = platform::SocketsLibraryUses();
   ASSERT_TRUE(ConnectTo(first));
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   ASSERT_TRUE(ConnectTo(second));
   EXPECT_TRUE(connection_.sockets_started);
   EXPECT_EQ(platform::SocketsLibraryUses(), uses + 1);
-  CloseConnection(connection_);
+  CloseConnection(connection_).Ignore();
   CleanupSockets(connection_);
   CleanupSockets(connection_);
   EXPECT_EQ(platform::SocketsLibraryUses(), uses);
@@ -242,6 +245,7 @@ TEST_F(OpenConnectionTest, LowestMatchingStillImageIndexWins) {
   const auto second = driver.AddDevice(9);
 
   ASSERT_TRUE(OpenConnection(connection_, "USB"));
+  PrintLinkFailure(connection_);
   ASSERT_NE(connection_.usb_device, nullptr);
   EXPECT_EQ(driver.OpenedIndices(), (std::vector<int>{2, 3, 5}));
   EXPECT_TRUE(other->closed);
@@ -260,7 +264,7 @@ TEST_F(OpenConnectionTest, UsbFailsWithoutAMatchingDevice) {
   ScriptedUsbDriver driver;
   driver.AddDevice(0)->descriptor.usVendorId = 0x04B8;
   driver.AddDevice(255)->descriptor.usProductId = 0x0001;
-  EXPECT_FALSE(OpenConnection(connection_, "USB"));
+  EXPECT_EQ(OpenConnection(connection_, "USB"), Fail(LinkCause::kNoDevice));
   EXPECT_EQ(connection_.usb_device, nullptr);
   EXPECT_EQ(driver.OpenedIndices(), (std::vector<int>{0, 255}));
 }

@@ -26,7 +26,7 @@ class LinkTest : public ::testing::Test {
   void SetUp() override { InitConnection(connection_); }
 
   void TearDown() override {
-    CloseConnection(connection_);
+    CloseConnection(connection_).Ignore();
     CleanupSockets(connection_);
     platform::Clock::SetScale(1.0);
   }
@@ -44,7 +44,7 @@ class LinkTest : public ::testing::Test {
   // Opens connection_ to the peer on 127.0.0.1.
   bool ConnectTo(const TcpTestPeer& peer) {
     UseScannerPort(peer.port());
-    return OpenConnection(connection_, "127.0.0.1") == 1;
+    return OpenConnection(connection_, "127.0.0.1").ok();
   }
 
   DeviceConnection connection_;

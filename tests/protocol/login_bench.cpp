@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     refloq::protocol::LoginContext context;
     if (refloq::protocol::LoginToDevice(context, "127.0.0.1", right) !=
-        refloq::protocol::LOGIN_RESULT_OK) {
+        refloq::protocol::LoginOutcome::kOk) {
       std::fprintf(stderr, "login refused\n");
       return 1;
     }

@@ -60,6 +60,40 @@ TEST(LoginPassword, TakeWipesTheCallersText) {
   EXPECT_EQ(password.size(), 6u);
 }
 
+// Every byte of a text's capacity is zero.
+bool AllZero(const std::string& text) {
+  const char* data = text.data();
+  return std::all_of(data, data + text.capacity(),
+                     [](char c) { return c == '\0'; });
+}
+
+// A short text sits in the string's inline buffer: a move copies it and
+// leaves it behind in the moved-from string, which must then be wiped as a
+// whole, not just emptied.  A long one lives on the heap.
+class TextWipe : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TextWipe, TakeWipesTheWholeCapacityOfItsSource) {
+  std::string typed(GetParam(), 's');
+  const LoginPassword password = LoginPassword::Take(typed);
+  EXPECT_TRUE(typed.empty());
+  EXPECT_TRUE(AllZero(typed));
+  EXPECT_EQ(password.size(), GetParam());
+}
+
+TEST_P(TextWipe, MovedFromTextIsWipedByWipeText) {
+  std::string typed(GetParam(), 's');
+  std::string moved = std::move(typed);
+  WipeText(typed);  // NOLINT(bugprone-use-after-move)
+  EXPECT_TRUE(AllZero(typed));
+  const LoginPassword password = LoginPassword::Take(std::move(moved));
+  EXPECT_TRUE(AllZero(moved));  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(password.size(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, TextWipe,
+                         ::testing::Values(std::size_t{6}, std::size_t{15},
+                                           std::size_t{64}));
+
 TEST(LoginPassword, MovedFromHoldsNothing) {
   LoginPassword first("secret");
   LoginPassword second(std::move(first));

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "link/device_connection.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/socket.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/login_answer.h"
 #include "protocol/login_commands.h"
@@ -84,7 +89,7 @@ class LoginTest : public ::testing::Test {
       s.status_ext.bLoginFailures = failures;
     });
   }
-  LoginResult Login(const std::string& password) {
+  LoginOutcome Login(const std::string& password) {
     return LoginToDevice(context_, Address(), LoginPassword(password));
   }
   static link::DeviceAddress Address() {
@@ -122,7 +127,7 @@ struct Scenario {
   std::string name;
   std::function<void(LoginTest&)> setup;
   std::string password;
-  LoginResult result;
+  LoginOutcome result;
   std::string console;
   Commands commands;
 };
@@ -199,80 +204,180 @@ Fault ChallengeLost() { return LoginPhaseLost(2, FaultPhase::kDataToHost); }
 INSTANTIATE_TEST_SUITE_P(
     Scanner, LoginScenario,
     ::testing::Values(
-        Scenario{"RightPassword", Password("secret"), "secret", LOGIN_RESULT_OK,
-                 "", kAccepted},
+        Scenario{"RightPassword", Password("secret"), "secret",
+                 LoginOutcome::kOk, "", kAccepted},
         Scenario{"WrongPassword", Password("secret"), "Secret",
-                 LOGIN_RESULT_WRONG_PASSWORD, kWrong, kRejected},
-        Scenario{"EmptyPasswordAccepted", Password(""), "", LOGIN_RESULT_OK, "",
-                 kAccepted},
+                 LoginOutcome::kWrongPassword, kWrong, kRejected},
+        Scenario{"EmptyPasswordAccepted", Password(""), "", LoginOutcome::kOk,
+                 "", kAccepted},
         Scenario{"EmptyPasswordRejected", Password("secret"), "",
-                 LOGIN_RESULT_WRONG_PASSWORD, kWrong, kRejected},
+                 LoginOutcome::kWrongPassword, kWrong, kRejected},
         Scenario{"LongPasswordAccepted", Password(kLong), kLong,
-                 LOGIN_RESULT_OK, "", kAccepted},
+                 LoginOutcome::kOk, "", kAccepted},
         // Same first 40 bytes: the key and the hash take the whole password,
         // so the answer fails; the lock record, cut to 40, matches.
         Scenario{"LongPasswordOtherTail", Password(kLong), kLongOtherTail,
-                 LOGIN_RESULT_WRONG_PASSWORD, kLockFailedWrong, kRejected},
+                 LoginOutcome::kWrongPassword, kLockFailedWrong, kRejected},
         Scenario{"LockedOutAtLimit",
                  Lockout(1, 5, 5),
                  "secret",
-                 LOGIN_RESULT_LOCKED_OUT,
+                 LoginOutcome::kLockedOut,
                  "Failed to Login, account locked out. Please try again "
                  "later.",
                  {kStatus, kStatusExt}},
-        Scenario{"BelowLimitTried", Lockout(1, 5, 4), "secret", LOGIN_RESULT_OK,
-                 "", kAccepted},
-        Scenario{"RuleOffTried", Lockout(0, 5, 9), "secret", LOGIN_RESULT_OK,
+        Scenario{"BelowLimitTried", Lockout(1, 5, 4), "secret",
+                 LoginOutcome::kOk, "", kAccepted},
+        Scenario{"RuleOffTried", Lockout(0, 5, 9), "secret", LoginOutcome::kOk,
                  "", kAccepted},
         Scenario{"ReadyWithLoginError",
                  Status(0, LOGIN_REJECTED),
                  "secret",
-                 LOGIN_RESULT_NOT_READY,
+                 LoginOutcome::kNotReady,
                  "",
                  {kStatus}},
         Scenario{"Busy",
                  Status(SCANNER_STATUS_BUSY, 0),
                  "secret",
-                 LOGIN_RESULT_NOT_READY,
+                 LoginOutcome::kNotReady,
                  "",
                  {kStatus}},
         Scenario{"LoginMode0",
                  Mode(0),
                  "Secret",
-                 LOGIN_RESULT_WRONG_PASSWORD,
+                 LoginOutcome::kWrongPassword,
                  kWrong,
                  {kStatus, kStatusExt, kMode, kLockRecord, kAttemptId}},
         Scenario{"LoginMode2",
                  Mode(2),
                  "secret",
-                 LOGIN_RESULT_WRONG_PASSWORD,
+                 LoginOutcome::kWrongPassword,
                  kLockFailedWrong,
                  {kStatus, kStatusExt, kMode, kLockRecord, kAttemptId}},
+        // No verdict reached the tool: the scanner did not answer the login,
+        // so no lock record follows.
         Scenario{"AnswerReplyLost", Faulty(AnswerReplyLost()), "secret",
-                 LOGIN_RESULT_WRONG_PASSWORD, kLockFailedWrong, kRejected},
+                 LoginOutcome::kNotFound, "", kAccepted},
+        Scenario{"LoginModeLost",
+                 Faulty(LoginPhaseLost(1, FaultPhase::kDataToHost)),
+                 "secret",
+                 LoginOutcome::kNotFound,
+                 "",
+                 {kStatus, kStatusExt, kMode}},
+        // No status reply: nothing of the login follows.
+        Scenario{"SilentAfterAccept",
+                 Faulty(Fault{GET_DEVICE_STATUS,
+                              {},
+                              FaultPhase::kReply,
+                              FaultAction::kSilent}),
+                 "secret",
+                 LoginOutcome::kNotFound,
+                 kGetDeviceStatusFailedText,
+                 {kStatus}},
+        Scenario{"RefusesConnections",
+                 PasswordAnd("secret",
+                             [](LoginTest& test) {
+                               test.scanner_.engine().SetRefuseConnections(
+                                   true);
+                             }),
+                 "secret",
+                 LoginOutcome::kNotFound,
+                 kGetDeviceStatusFailedText,
+                 {}},
         Scenario{"ChallengeLost", Faulty(ChallengeLost()), "secret",
-                 LOGIN_RESULT_WRONG_PASSWORD, kLockFailedWrong, kRejected}),
+                 LoginOutcome::kWrongPassword, kLockFailedWrong, kRejected}),
     [](const auto& case_info) { return case_info.param.name; });
 
-TEST_F(LoginTest, UnreachableScannerReadsAsWrongPassword) {
+TEST_F(LoginTest, UnreachableScannerIsNotFound) {
   // Nothing listens on this loopback address: every connect is refused.
   EXPECT_EQ(LoginToDevice(context_, "127.0.0.254", LoginPassword("secret")),
-            LOGIN_RESULT_WRONG_PASSWORD);
-  EXPECT_EQ(console_.Text(),
-            "Get Device Status Failed!Get Device Status Ext Failed!" +
-                kLockFailedWrong);
+            LoginOutcome::kNotFound);
+  EXPECT_EQ(console_.Text(), "Get Device Status Failed!");
+}
+
+// A host on the scanner's port that accepts every connection and reads
+// all it is sent, answering nothing.
+class ListeningHost {
+ public:
+  ListeningHost() {
+    platform::StartSockets();
+    listener_ = platform::ListenTcp(platform::kLoopbackAddress, 0, 8);
+    port_.emplace(platform::LocalPort(listener_));
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ListeningHost() {
+    stop_ = true;
+    thread_.join();
+    platform::CloseSocket(listener_);
+    platform::StopSockets();
+  }
+  // Everything received so far, over all connections.
+  std::string Received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  int Accepted() {
+    std::lock_guard lock(mutex_);
+    return accepted_;
+  }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      const platform::SocketHandle peer = platform::AcceptTcp(listener_, 20);
+      if (peer == platform::kInvalidSocket) continue;
+      {
+        std::lock_guard lock(mutex_);
+        ++accepted_;
+      }
+      std::uint8_t buffer[512];
+      while (!stop_) {
+        if (!platform::WaitReadable(peer, 20)) continue;
+        const std::int64_t count =
+            platform::Receive(peer, buffer, sizeof buffer);
+        if (count <= 0) break;
+        std::lock_guard lock(mutex_);
+        received_.append(reinterpret_cast<const char*>(buffer),
+                         static_cast<std::size_t>(count));
+      }
+      platform::CloseSocket(peer);
+    }
+  }
+
+  platform::SocketHandle listener_ = platform::kInvalidSocket;
+  std::optional<link::ScopedScannerTcpPort> port_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+  int accepted_ = 0;
+  std::thread thread_;
+};
+
+TEST(LoginToAListener, NeverSendsThePassword) {
+  const std::string password = "fleet-password-1234";
+  ListeningHost host;
+  ConsoleCapture console;
+  platform::Clock::SetScale(100.0);  // the 12 s reply limit in 120 ms
+  LoginContext context;
+  EXPECT_EQ(LoginToDevice(context, "127.0.0.1", LoginPassword(password)),
+            LoginOutcome::kNotFound);
+  platform::Clock::SetScale(1.0);
+  EXPECT_EQ(console.Text(), "Get Device Status Failed!");
+  // The status query's block is all it heard.
+  EXPECT_EQ(host.Accepted(), 1);
+  EXPECT_EQ(host.Received().size(), 16u);
+  EXPECT_EQ(host.Received().find(password.substr(0, 8)), std::string::npos);
 }
 
 TEST_F(LoginTest, UsbDeviceIsNeverLoggedIn) {
   SetPassword("secret");
   EXPECT_EQ(LoginToDevice(context_, "USB", LoginPassword("secret")),
-            LOGIN_RESULT_USB);
+            LoginOutcome::kUsb);
   EXPECT_EQ(Sent(), Commands{kStatus});
 }
 
 TEST_F(LoginTest, AnswerIsA305ByteSaltedTextOfFiveLines) {
   SetPassword("secret");
-  ASSERT_EQ(Login("secret"), LOGIN_RESULT_OK);
+  ASSERT_EQ(Login("secret"), LoginOutcome::kOk);
   const auto answers = DataOf(LOGIN_FUNCTION, 3);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].block.dwLength, kLoginAnswerTextSize);
@@ -286,7 +391,7 @@ TEST_F(LoginTest, AnswerIsA305ByteSaltedTextOfFiveLines) {
 
 TEST_F(LoginTest, ScannerTakesEachChallengeOnce) {
   SetPassword("secret");
-  ASSERT_EQ(Login("secret"), LOGIN_RESULT_OK);
+  ASSERT_EQ(Login("secret"), LoginOutcome::kOk);
   const auto answers = DataOf(LOGIN_FUNCTION, 3);
   ASSERT_EQ(answers.size(), 1u);
   const std::string replayed(answers[0].bytes.begin(), answers[0].bytes.end());
@@ -299,28 +404,28 @@ TEST_F(LoginTest, LockOutRuleHoldsAcrossLogins) {
   SetPassword("secret");
   SetLockout(1, 3, 0);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Login("wrong"), LOGIN_RESULT_WRONG_PASSWORD) << i;
+    EXPECT_EQ(Login("wrong"), LoginOutcome::kWrongPassword) << i;
   }
   EXPECT_EQ(State().status_ext.bLoginFailures, 3);
   // Locked out now, even with the right password, and nothing is tried.
   scanner_.engine().ClearRecord();
-  EXPECT_EQ(Login("secret"), LOGIN_RESULT_LOCKED_OUT);
+  EXPECT_EQ(Login("secret"), LoginOutcome::kLockedOut);
   EXPECT_EQ(Sent(), (Commands{kStatus, kStatusExt}));
 }
 
 TEST_F(LoginTest, AcceptedLoginClearsTheFailures) {
   SetPassword("secret");
   SetLockout(1, 5, 0);
-  EXPECT_EQ(Login("wrong"), LOGIN_RESULT_WRONG_PASSWORD);
+  EXPECT_EQ(Login("wrong"), LoginOutcome::kWrongPassword);
   EXPECT_EQ(State().status_ext.bLoginFailures, 1);
-  EXPECT_EQ(Login("secret"), LOGIN_RESULT_OK);
+  EXPECT_EQ(Login("secret"), LoginOutcome::kOk);
   EXPECT_EQ(State().status_ext.bLoginFailures, 0);
 }
 
 TEST_F(LoginTest, RejectionsSendLockRecordsWithFreshAttemptIds) {
   SetPassword("secret");
-  EXPECT_EQ(Login(""), LOGIN_RESULT_WRONG_PASSWORD);
-  EXPECT_EQ(Login(kLong), LOGIN_RESULT_WRONG_PASSWORD);
+  EXPECT_EQ(Login(""), LoginOutcome::kWrongPassword);
+  EXPECT_EQ(Login(kLong), LoginOutcome::kWrongPassword);
   // Each rejected login leaves 7 blocks and 3 data phases; the last data
   // phase is taken after the tool has moved on.
   ASSERT_TRUE(scanner_.engine().WaitForRecord(20, 10000));

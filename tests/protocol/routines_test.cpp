@@ -212,40 +212,44 @@ TEST(RoutinesTcp, UuidTexts) {
 
 // Each failing phase fails the routine; none retries.
 TEST(RoutinesTcp, FailuresOfAnyPhase) {
+  using link::LinkCause;
   struct Row {
     std::string name;
     std::optional<Fault> fault;
     bool refuse;
-    bool result;
+    std::optional<LinkCause> cause;  // none: the routine succeeds
   };
   const Row rows[] = {
-      {"connection refused", {}, true, false},
+      {"connection refused", {}, true, LinkCause::kRefused},
       {"silent after the block",
-       Fault{{}, {}, FaultPhase::kReply, FaultAction::kSilent}, false, false},
+       Fault{{}, {}, FaultPhase::kReply, FaultAction::kSilent}, false,
+       LinkCause::kTimedOut},
       {"reply short",
        Fault{{}, {}, FaultPhase::kReply, FaultAction::kShort, 31}, false,
-       false},
+       LinkCause::kTimedOut},
       {"data out cut short",
        Fault{{}, {}, FaultPhase::kDataFromHost, FaultAction::kClose, 100},
-       false, false},
+       false, LinkCause::kClosedByPeer},
       {"data out stalled within the limit",
        Fault{{}, {}, FaultPhase::kDataFromHost, FaultAction::kStall, 0, 5000},
-       false, true},
+       false, std::nullopt},
       {"reply after the data stalled past the limit",
        Fault{{}, {}, FaultPhase::kReply, FaultAction::kStall, 0, 200000}, false,
-       false},
+       LinkCause::kTimedOut},
       {"reply carries an error code",
        Fault{{}, {}, FaultPhase::kReply, FaultAction::kErrorCode, 0, 0, 0x7001},
-       false, true},
+       false, std::nullopt},
   };
   for (const Row& row : rows) {
     sim::testing::SimulatedScanner scanner;
     scanner.engine().SetRefuseConnections(row.refuse);
     if (row.fault) scanner.engine().AddFault(*row.fault);
-    EXPECT_EQ(SendShellCommand(scanner.TcpAddress()), row.result) << row.name;
+    EXPECT_EQ(SendShellCommand(scanner.TcpAddress()).failure(), row.cause)
+        << row.name;
     if (row.refuse) {
       StatusReply reply{};
-      EXPECT_FALSE(ReadDeviceStatus(scanner.TcpAddress(), reply));
+      EXPECT_EQ(ReadDeviceStatus(scanner.TcpAddress(), reply),
+                Fail(LinkCause::kRefused));
       EXPECT_EQ(ReadDeviceUuid(scanner.TcpAddress()), std::nullopt);
     }
   }

@@ -30,13 +30,13 @@ bool SendImage(const link::DeviceAddress& address,
   p::CommandBuffers buffers;
   buffers.reply = reply.data();
   buffers.data_out = image.data();
-  return p::RunCommandOnce(address, block, buffers);
+  return p::RunCommandOnce(address, block, buffers).ok();
 }
 
 p::sKestoDeviceStatus StatusAt(const link::DeviceAddress& address,
                                bool& answered) {
   p::StatusReply reply{};
-  answered = p::ReadDeviceStatus(address, reply);
+  answered = p::ReadDeviceStatus(address, reply).ok();
   return p::DecodeDeviceStatus(reply.data());
 }
 
