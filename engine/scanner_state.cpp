@@ -36,7 +36,7 @@ int QueryUsbStatus() {
 StatusReading ReadStatus(const link::DeviceAddress& address) {
   protocol::StatusReply reply{};
   StatusReading reading;
-  reading.answered = protocol::ReadDeviceStatus(address, reply);
+  reading.answered = protocol::ReadDeviceStatus(address, reply).ok();
   if (reading.answered) {
     reading.status = protocol::DecodeDeviceStatus(reply.data());
   }
