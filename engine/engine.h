@@ -9,6 +9,7 @@
 // Threads: runs are started from one thread at a time (a front end's
 // command thread); jobs run on workers of their own and report through
 // the subscribers.  RequestStop may be called from any thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -125,7 +126,7 @@ class Engine {
   std::mutex idle_mutex_;
   std::condition_variable idle_cv_;
   std::map<int, link::DeviceAddress> update_rows_;
-  bool usb_job_started_ = false;
+  std::atomic<bool> usb_job_started_{false};
   bool closed_ = false;
 };
 
