@@ -83,13 +83,13 @@ bool Run(link::DeviceConnection& connection, Operation operation,
          std::uint8_t* out, std::uint32_t length) {
   switch (operation) {
     case Operation::kReply:
-      return link::ExchangeCommand(connection, kBlock, out);
+      return link::ExchangeCommand(connection, kBlock, out).ok();
     case Operation::kLongReply:
-      return link::ExchangeCommandLong(connection, kBlock, out);
+      return link::ExchangeCommandLong(connection, kBlock, out).ok();
     case Operation::kData:
       break;
   }
-  return link::ReceiveData(connection, out, length, {}, 0);
+  return link::ReceiveData(connection, out, length, {}, 0).ok();
 }
 
 }  // namespace
