@@ -100,6 +100,12 @@ bool EchoIsOn(int terminal) {
 // echo comes back with it.  The prompt runs in a child on a pseudo
 // terminal, as refloq-cli runs on a user's terminal.
 TEST(PasswordInput, CtrlCAtThePromptLeavesTheEchoOn) {
+#ifdef __SANITIZE_THREAD__
+  // ThreadSanitizer ends a child forked from a process with threads once
+  // the child starts one (the interrupt watch does); the other presets
+  // run the test.
+  GTEST_SKIP() << "a forked child may not start threads under TSan";
+#endif
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
