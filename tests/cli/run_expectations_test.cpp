@@ -119,9 +119,12 @@ TEST(RunExpectations, AnotherPayloadThanTheExpectedOneTouchesNoScanner) {
 
 TEST(RunExpectations, NoJobStartsAfterTheDeadline) {
   // One job at a time: the first starts at once and outlasts the
-  // deadline, so the other two never start.
+  // deadline, so the other two never start.  A gentle scale leaves the
+  // first start 4 s of real time before the deadline, on a loaded host or
+  // under Wine too.
   CliFleet fleet(
-      {UpdatableScanner(0), UpdatableScanner(1), UpdatableScanner(2)});
+      {UpdatableScanner(0), UpdatableScanner(1), UpdatableScanner(2)},
+      testing::kUnlockCheckScale);
   PackageFile package;
   TempFile report;
   const auto result = RunCli(FleetUpdateArgs(
