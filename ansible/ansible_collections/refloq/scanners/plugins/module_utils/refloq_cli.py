@@ -38,12 +38,12 @@ VERSION_RE = re.compile(r'^[0-9]{1,5}\.[0-9]{2,5}$')
 SHA256_RE = re.compile(r'^[0-9A-Fa-f]{64}$')
 
 # The options every module takes (see the doc fragment refloq_cli).
-CLI_ARGUMENT_SPEC = dict(
+CLI_OPTIONS = dict(
     cli_path=dict(type='path'),
 )
 # The options of the modules that talk to scanners (doc fragment
 # refloq_cli.scanners).
-SCANNER_ARGUMENT_SPEC = dict(
+SCANNER_OPTIONS = dict(
     addresses=dict(type='list', elements='str', default=[]),
     addresses_file=dict(type='path'),
     usb=dict(type='bool', default=False),

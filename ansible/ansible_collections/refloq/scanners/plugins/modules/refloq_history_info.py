@@ -68,21 +68,21 @@ stderr_lines:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import (
-    CLI_ARGUMENT_SPEC,
+    CLI_OPTIONS,
     exit_ok,
     find_cli,
     run_cli,
 )
 
 
-def argument_spec():
-    spec = dict(scanner=dict(type='str'))
-    spec.update(CLI_ARGUMENT_SPEC)
-    return spec
+def module_options():
+    options = dict(scanner=dict(type='str'))
+    options.update(CLI_OPTIONS)
+    return options
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(),
+    module = AnsibleModule(argument_spec=module_options(),
                            supports_check_mode=True)
     cli = find_cli(module, module.params['cli_path'])
     argv = [cli, '--json', 'history']

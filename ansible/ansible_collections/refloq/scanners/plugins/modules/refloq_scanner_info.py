@@ -85,9 +85,9 @@ stderr_lines:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import (
-    CLI_ARGUMENT_SPEC,
+    CLI_OPTIONS,
     EXIT_USAGE,
-    SCANNER_ARGUMENT_SPEC,
+    SCANNER_OPTIONS,
     check_common_params,
     exit_ok,
     find_cli,
@@ -100,15 +100,15 @@ VERDICTS = ('update', 'current', 'refused', 'busy', 'recovery',
             'needs-password', 'unreachable')
 
 
-def argument_spec():
-    spec = dict(expected_version=dict(type='str'))
-    spec.update(CLI_ARGUMENT_SPEC)
-    spec.update(SCANNER_ARGUMENT_SPEC)
-    return spec
+def module_options():
+    options = dict(expected_version=dict(type='str'))
+    options.update(CLI_OPTIONS)
+    options.update(SCANNER_OPTIONS)
+    return options
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(),
+    module = AnsibleModule(argument_spec=module_options(),
                            supports_check_mode=True)
     params = module.params
     check_common_params(module, require_target=False)

@@ -207,9 +207,9 @@ import time
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.refloq.scanners.plugins.module_utils.refloq_cli import (
     CHANGED_OUTCOMES,
-    CLI_ARGUMENT_SPEC,
+    CLI_OPTIONS,
     EXIT_USAGE,
-    SCANNER_ARGUMENT_SPEC,
+    SCANNER_OPTIONS,
     check_common_params,
     exit_ok,
     failed_scanners,
@@ -453,8 +453,8 @@ def exit_when_all_current(module, cli, result):
     exit_ok(module, result)
 
 
-def argument_spec():
-    spec = dict(
+def module_options():
+    options = dict(
         package=dict(type='path'),
         package_sha256=dict(type='str'),
         expected_version=dict(type='str'),
@@ -470,13 +470,13 @@ def argument_spec():
         check_mode_probe=dict(type='str', default='inventory',
                               choices=['inventory', 'dry_run']),
     )
-    spec.update(CLI_ARGUMENT_SPEC)
-    spec.update(SCANNER_ARGUMENT_SPEC)
-    return spec
+    options.update(CLI_OPTIONS)
+    options.update(SCANNER_OPTIONS)
+    return options
 
 
 def main():
-    module = AnsibleModule(argument_spec=argument_spec(),
+    module = AnsibleModule(argument_spec=module_options(),
                            supports_check_mode=True)
     started = time.time()
     params = module.params

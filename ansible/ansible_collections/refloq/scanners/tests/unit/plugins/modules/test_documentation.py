@@ -2,7 +2,7 @@
 # Copyright: Refloq developers
 # GNU General Public License v3.0+ (see https://www.gnu.org/licenses/gpl-3.0.txt)
 """Each module's documentation (with its fragments) says what its
-argument_spec takes, and its examples use only documented options: the
+module takes, and its examples use only documented options: the
 part of validate-modules that needs no packages from outside Debian."""
 
 from __future__ import absolute_import, division, print_function
@@ -37,12 +37,12 @@ def documented_options(module):
 
 
 @pytest.mark.parametrize('module', MODULES, ids=lambda m: m.__name__)
-def test_documentation_matches_the_argument_spec(module):
+def test_documentation_matches_the_module_options(module):
     doc, options = documented_options(module)
-    spec = module.argument_spec()
+    known = module.module_options()
     assert doc['module'] == module.__name__.rsplit('.', 1)[-1]
-    assert sorted(options) == sorted(spec)
-    for name, arg in spec.items():
+    assert sorted(options) == sorted(known)
+    for name, arg in known.items():
         documented = options[name]
         assert documented.get('type', 'str') == arg.get('type', 'str'), name
         assert documented.get('default') == arg.get('default'), name
@@ -64,6 +64,6 @@ def test_examples_use_documented_options(module):
 
 def test_the_password_is_never_logged():
     for module in MODULES:
-        spec = module.argument_spec()
-        if 'password' in spec:
-            assert spec['password'].get('no_log') is True
+        known = module.module_options()
+        if 'password' in known:
+            assert known['password'].get('no_log') is True
