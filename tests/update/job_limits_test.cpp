@@ -39,9 +39,21 @@ class JobLimits : public ::testing::Test {
     return rows;
   }
 
+  // The rows whose jobs began, from the workers' threads.
+  void NoteStart(const Job& job) {
+    std::lock_guard lock(started_mutex_);
+    started_.insert(job.row());
+  }
+  std::set<int> Started() {
+    std::lock_guard lock(started_mutex_);
+    return started_;
+  }
+
   RecordingRowWriter rows_;
   RecordingControls controls_;
   JobBoard board_{rows_, controls_};
+  std::mutex started_mutex_;
+  std::set<int> started_;
 };
 
 TEST_F(JobLimits, NoMoreThanMaxParallelJobsRunAtOnce) {
@@ -78,14 +90,9 @@ TEST_F(JobLimits, NoMoreThanMaxParallelJobsRunAtOnce) {
 
 TEST_F(JobLimits, NoJobStartsOnceMaxFailuresJobsHaveFailed) {
   // One job at a time, so that each failure is in before the next start.
-  std::set<int> started;
-  std::mutex mutex;
   JobWorkers workers;
   workers.update = [&](Job& job) {
-    {
-      std::lock_guard lock(mutex);
-      started.insert(job.row());
-    }
+    NoteStart(job);
     // Rows 1 and 4 fail; a refusal by the downgrade guard is no failure.
     const int end = job.row() == 1 || job.row() == 4 ? texts::kTextUpdateFailed
                     : job.row() == 0 ? texts::kTextCannotDowngrade
@@ -97,7 +104,7 @@ TEST_F(JobLimits, NoJobStartsOnceMaxFailuresJobsHaveFailed) {
   limits.max_failures = 1;
   StartJobs(board_, Rows(6), workers, DefaultThreadLauncher(), limits);
   board_.slots().WaitForWorkers(100, 1000);
-  EXPECT_EQ(started, (std::set<int>{0, 1}));
+  EXPECT_EQ(Started(), (std::set<int>{0, 1}));
   EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kRefused);
   EXPECT_EQ(rows_.OutcomeOf(1), JobOutcome::kFailed);
   for (int row = 2; row < 6; ++row) {
@@ -114,14 +121,9 @@ TEST_F(JobLimits, NoJobStartsAfterTheDeadlineAndRunningJobsGoToTheirEnd) {
   // it ends as it would have.  A gentle scale leaves the first start 90 ms
   // of real time before the deadline, however loaded the host.
   Clock::SetScale(10.0);
-  std::set<int> started;
-  std::mutex mutex;
   JobWorkers workers;
   workers.update = [&](Job& job) {
-    {
-      std::lock_guard lock(mutex);
-      started.insert(job.row());
-    }
+    NoteStart(job);
     Clock::Sleep(3000);
     job.Finish(texts::kTextSuccess);
   };
@@ -131,7 +133,7 @@ TEST_F(JobLimits, NoJobStartsAfterTheDeadlineAndRunningJobsGoToTheirEnd) {
   limits.deadline_ms = 900;  // before the start pause of 1000 ends
   StartJobs(board_, Rows(3), workers, DefaultThreadLauncher(), limits);
   board_.slots().WaitForWorkers(100, 1000);
-  EXPECT_EQ(started, (std::set<int>{0}));
+  EXPECT_EQ(Started(), (std::set<int>{0}));
   EXPECT_EQ(rows_.OutcomeOf(0), JobOutcome::kSucceeded);
   for (int row = 1; row < 3; ++row) {
     EXPECT_EQ(rows_.OutcomeOf(row), JobOutcome::kNotStarted) << row;
