@@ -7,14 +7,14 @@
 
 namespace refloq::app {
 
-bool LoadProgramFirmware(firmware::FirmwareImage& image,
-                         firmware::PayloadPieceSink* sink) {
+firmware::FirmwareStatus LoadProgramFirmware(firmware::FirmwareImage& image,
+                                             firmware::PayloadPieceSink* sink) {
   const Settings settings;
   firmware::FirmwareSource source;
-  source.nLoadFw = settings.LoadFw();
-  source.strFwVer = settings.FwVersion();
-  source.strProgramFolder = platform::ModuleFolder();
-  source.embeddedContainer = [] {
+  source.load_fw = settings.LoadFw();
+  source.fw_ver = settings.FwVersion();
+  source.program_folder = platform::ModuleFolder();
+  source.embedded_container = [] {
     return platform::FindBinaryResource(platform::kFirmwareContainerResourceId);
   };
   return firmware::LoadFirmwareImage(source, image, sink);

@@ -6,9 +6,9 @@
 
 namespace refloq::app {
 
-// False with one of the image's flags set.  The sink, when not null, sees
-// the payload piece by piece as it is deciphered.
-bool LoadProgramFirmware(firmware::FirmwareImage& image,
-                         firmware::PayloadPieceSink* sink);
+// On failure the cause says whether the image is missing or corrupted.  The
+// sink, when not null, sees the payload piece by piece as it is deciphered.
+[[nodiscard]] firmware::FirmwareStatus LoadProgramFirmware(
+    firmware::FirmwareImage& image, firmware::PayloadPieceSink* sink);
 
 }  // namespace refloq::app

@@ -30,12 +30,13 @@ class FirmwareCommand : public Command {
     ImageSource source;
     if (!source.Prepare(context, package_)) return kExitUsage;
     firmware::FirmwareImage image;
-    if (!source.Load(context, image, &hash)) {
-      const int id = ImageSource::FailureTextId(image);
-      const std::string text = context.ui(id);
+    const firmware::FirmwareStatus loaded = source.Load(context, image, &hash);
+    if (!loaded) {
+      const firmware::FirmwareCause cause = loaded.cause();
+      const std::string text = context.ui(ImageSource::FailureTextId(cause));
+      const bool missing = cause == firmware::FirmwareCause::kMissing;
       context.report.Result(
-          text, {{"error", image.m_bFirmwareMissing ? "missing" : "corrupted"},
-                 {"text", text}});
+          text, {{"error", missing ? "missing" : "corrupted"}, {"text", text}});
       return kExitFailed;
     }
     const auto bytes = image.Bytes();

@@ -34,14 +34,17 @@ class RecoverCommand : public Command {
     // The image "update" would send (the package file the settings name,
     // or the program's own), as the window's Recover FW loads it.
     firmware::FirmwareImage image;
-    if (!context.services.load_firmware ||
-        !context.services.load_firmware(image, nullptr)) {
-      printer.PrintFinal(usb, 0, ImageSource::FailureTextId(image));
+    const firmware::FirmwareStatus loaded =
+        context.services.load_firmware
+            ? context.services.load_firmware(image, nullptr)
+            : Fail(firmware::FirmwareCause::kMissing);
+    if (!loaded) {
+      printer.PrintFinal(usb, 0, ImageSource::FailureTextId(loaded.cause()));
       return kExitFailed;
     }
     {
       const JobStop stop(context, *engine);
-      engine->RecoverFw({image.Bytes(), image.m_pFirmwareData});
+      engine->RecoverFw({image.Bytes(), image.data});
       image.Release();
       engine->WaitUntilIdle();
       engine->Close();

@@ -123,7 +123,8 @@ class UpdateCommand : public Command {
     // The image, loaded and checked before any scanner is touched; it
     // stays alive for the jobs through the run's hold on it.
     firmware::FirmwareImage image;
-    const bool loaded = source.Load(context, image, nullptr);
+    const firmware::FirmwareStatus loaded =
+        source.Load(context, image, nullptr);
     run.package_length = image.Bytes().size();
     if (loaded) {
       run.package_sha256 =
@@ -313,14 +314,14 @@ class UpdateCommand : public Command {
   // "Update Start": the image that would not load written into each
   // chosen scanner's row, or one job per chosen scanner, each in the row
   // it took.
-  void StartUpdate(Context& context, bool loaded,
+  void StartUpdate(Context& context, const firmware::FirmwareStatus& loaded,
                    firmware::FirmwareImage& image,
                    const std::vector<link::DeviceAddress>& chosen,
                    engine::Engine& engine, RunPrinter& printer,
                    const engine::StartLimits& limits) const {
     const auto bytes = image.Bytes();
     if (!loaded) {
-      const int text = ImageSource::FailureTextId(image);
+      const int text = ImageSource::FailureTextId(loaded.cause());
       for (std::size_t row = 0; row < chosen.size(); ++row) {
         printer.PrintRowText(chosen[row], static_cast<int>(row), text);
       }
@@ -336,7 +337,7 @@ class UpdateCommand : public Command {
     for (std::size_t row = 0; row < chosen.size(); ++row) {
       request.scanners.push_back({static_cast<int>(row), chosen[row]});
     }
-    request.image = {bytes, image.m_pFirmwareData};
+    request.image = {bytes, image.data};
     request.options.limits = limits;
     request.options.dry_run = dry_run_;
     request.options.enable_downgrade = context.services.enable_downgrade

@@ -52,29 +52,34 @@ bool ImageSource::Prepare(Context& context, const std::string& package_file) {
   return true;
 }
 
-bool ImageSource::Load(Context& context, firmware::FirmwareImage& image,
-                       firmware::PayloadPieceSink* sink) {
+firmware::FirmwareStatus ImageSource::Load(Context& context,
+                                           firmware::FirmwareImage& image,
+                                           firmware::PayloadPieceSink* sink) {
   if (!from_file_) {
     // The window's source: "LoadFW" and "FW_Ver" read anew, the built-in
     // container or the package file beside the program.
-    return context.services.load_firmware &&
-           context.services.load_firmware(image, sink);
+    if (!context.services.load_firmware) {
+      return Fail(firmware::FirmwareCause::kMissing);
+    }
+    return context.services.load_firmware(image, sink);
   }
   // The file's bytes stand in for the built-in container.
   firmware::FirmwareSource source;
-  source.nLoadFw = firmware::LOAD_FW_EMBEDDED;
-  source.embeddedContainer = [this] {
+  source.load_fw = firmware::LOAD_FW_EMBEDDED;
+  source.embedded_container = [this] {
     return std::span<const std::uint8_t>(file_bytes_);
   };
-  const bool loaded = firmware::LoadFirmwareImage(source, image, sink);
+  const firmware::FirmwareStatus loaded =
+      firmware::LoadFirmwareImage(source, image, sink);
   // The stored bytes are not needed once the image is deciphered.
   std::vector<std::uint8_t>().swap(file_bytes_);
   return loaded;
 }
 
-int ImageSource::FailureTextId(const firmware::FirmwareImage& image) {
-  return image.m_bFirmwareMissing ? texts::kTextFwFileMissing
-                                  : texts::kTextFirmwareCorrupted;
+int ImageSource::FailureTextId(firmware::FirmwareCause cause) {
+  return cause == firmware::FirmwareCause::kMissing
+             ? texts::kTextFwFileMissing
+             : texts::kTextFirmwareCorrupted;
 }
 
 std::string Sha256Hex(const std::uint8_t* bytes, std::size_t length) {

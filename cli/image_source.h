@@ -21,14 +21,15 @@ class ImageSource {
   bool Prepare(Context& context, const std::string& package_file);
 
   // LoadFirmwareImage from the prepared file or from the window's source.
-  // On failure the image holds no payload and one of its two flags is set.
+  // On failure the image holds no payload and the cause says why.
   // The sink, when not null, sees the payload as it is deciphered.
-  bool Load(Context& context, firmware::FirmwareImage& image,
-            firmware::PayloadPieceSink* sink = nullptr);
+  [[nodiscard]] firmware::FirmwareStatus Load(
+      Context& context, firmware::FirmwareImage& image,
+      firmware::PayloadPieceSink* sink = nullptr);
 
   // The window's failure text for an image that did not load: "FW File is
   // Missing, ..." when it is missing, else "Firmware in ... is corrupted."
-  static int FailureTextId(const firmware::FirmwareImage& image);
+  static int FailureTextId(firmware::FirmwareCause cause);
 
  private:
   bool from_file_ = false;

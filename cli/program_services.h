@@ -17,8 +17,9 @@ struct ProgramServices {
   // "EnableDowngrade" of the settings, read when a command needs it.
   std::function<std::int32_t()> enable_downgrade;
   // Loads the built-in image (or the package file the settings name);
-  // false with one of the image's flags set.
-  std::function<bool(firmware::FirmwareImage&, firmware::PayloadPieceSink*)>
+  // on failure the cause says whether it is missing or corrupted.
+  std::function<firmware::FirmwareStatus(firmware::FirmwareImage&,
+                                         firmware::PayloadPieceSink*)>
       load_firmware;
 };
 

@@ -11,7 +11,7 @@ namespace refloq::firmware {
 struct DecipherResult {
   // Plaintext bytes written: the whole blocks, less the padding when the
   // final block carried valid padding.
-  std::int32_t nCount = 0;
+  std::int32_t count = 0;
   // True only when every cipher step succeeded: the input was a whole,
   // non-zero number of blocks and the final block's padding was valid.
   bool clean = false;
@@ -23,23 +23,23 @@ struct DecipherResult {
 inline constexpr std::size_t kDecipherPieceBytes = 1024 * 1024;
 
 // Receives each run of plaintext as soon as it is final, in order, at its
-// place in the output buffer: concatenated, the runs are the nCount bytes
+// place in the output buffer: concatenated, the runs are the count bytes
 // of the result.  Called on the deciphering thread.
 using PlaintextPieces = std::function<void(std::span<const std::uint8_t>)>;
 
-// Deciphers nLength bytes at pIn into pOut, which must have room for
-// nLength bytes.  pIn and pOut may be the same buffer (deciphering in
+// Deciphers length bytes at input into output, which must have room for
+// length bytes.  input and output may be the same buffer (deciphering in
 // place) but must not otherwise overlap.  Each call uses a fresh cipher
-// context, so calls may run on several threads at once.  onPiece, when
+// context, so calls may run on several threads at once.  on_piece, when
 // given, sees the plaintext piece by piece; when the result is not clean,
 // the runs it saw are no payload.
-DecipherResult AesDecipher(const std::uint8_t* pIn, std::uint8_t* pOut,
-                           std::int32_t nLength,
-                           const PlaintextPieces& onPiece = {});
+DecipherResult AesDecipher(const std::uint8_t* input, std::uint8_t* output,
+                           std::int32_t length,
+                           const PlaintextPieces& on_piece = {});
 
 // The count alone: a final block with bad padding adds nothing, a partial
 // final block is dropped.  The header check relies on exactly this count.
-std::int32_t AesDecryptBuffer(const std::uint8_t* pIn, std::uint8_t* pOut,
-                              std::int32_t nLength);
+std::int32_t AesDecryptBuffer(const std::uint8_t* input, std::uint8_t* output,
+                              std::int32_t length);
 
 }  // namespace refloq::firmware

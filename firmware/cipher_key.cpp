@@ -31,16 +31,16 @@ CipherKey BuildCipherKey() {
   CipherKey out{};
   SHA256(material.data() + 32, 48, out.key.data());
   for (std::size_t i = 0; i < 32; ++i) material[i] = out.key[i];
-  std::array<std::uint8_t, SHA256_DIGEST_LENGTH> ivDigest{};
-  SHA256(material.data(), material.size(), ivDigest.data());
-  for (std::size_t i = 0; i < out.iv.size(); ++i) out.iv[i] = ivDigest[i];
+  std::array<std::uint8_t, SHA256_DIGEST_LENGTH> iv_digest{};
+  SHA256(material.data(), material.size(), iv_digest.data());
+  for (std::size_t i = 0; i < out.iv.size(); ++i) out.iv[i] = iv_digest[i];
   OPENSSL_cleanse(material.data(), material.size());
-  OPENSSL_cleanse(ivDigest.data(), ivDigest.size());
+  OPENSSL_cleanse(iv_digest.data(), iv_digest.size());
   return out;
 }
 
-void WipeCipherKey(CipherKey& cipherKey) {
-  OPENSSL_cleanse(&cipherKey, sizeof cipherKey);
+void WipeCipherKey(CipherKey& cipher_key) {
+  OPENSSL_cleanse(&cipher_key, sizeof cipher_key);
 }
 
 }  // namespace refloq::firmware

@@ -19,6 +19,6 @@ struct CipherKey {
 CipherKey BuildCipherKey();
 
 // Overwrites the key and IV in a way the compiler keeps.
-void WipeCipherKey(CipherKey& cipherKey);
+void WipeCipherKey(CipherKey& cipher_key);
 
 }  // namespace refloq::firmware

@@ -20,17 +20,17 @@ std::vector<std::uint8_t> AesEncipher(std::span<const std::uint8_t> plain,
   std::vector<std::uint8_t> out(plain.size() + kBlock);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   if (ctx == nullptr) return {};
-  CipherKey cipherKey = BuildCipherKey();
+  CipherKey cipher_key = BuildCipherKey();
   int updated = 0;
   int finished = 0;
   const bool ok =
-      EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, cipherKey.key.data(),
-                         cipherKey.iv.data()) == 1 &&
+      EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, cipher_key.key.data(),
+                         cipher_key.iv.data()) == 1 &&
       EVP_CIPHER_CTX_set_padding(ctx, pad ? 1 : 0) == 1 &&
       EVP_EncryptUpdate(ctx, out.data(), &updated, plain.data(),
                         static_cast<int>(plain.size())) == 1 &&
       EVP_EncryptFinal_ex(ctx, out.data() + updated, &finished) == 1;
-  WipeCipherKey(cipherKey);
+  WipeCipherKey(cipher_key);
   EVP_CIPHER_CTX_free(ctx);
   if (!ok) return {};
   out.resize(static_cast<std::size_t>(updated + finished));

@@ -12,10 +12,10 @@ std::array<std::uint8_t, kMarkerBlockSize> MarkerBlock() {
   return marker;
 }
 
-bool CheckFirmwareHeader(const std::uint8_t* pStored) {
-  if (pStored == nullptr) return false;
+bool CheckFirmwareHeader(const std::uint8_t* stored) {
+  if (stored == nullptr) return false;
   std::array<std::uint8_t, kHeaderBlockSize> header{};
-  std::memcpy(header.data(), pStored, header.size());
+  std::memcpy(header.data(), stored, header.size());
   std::array<std::uint8_t, kHeaderBlockSize> plain{};
   const std::int32_t count = AesDecryptBuffer(
       header.data(), plain.data(), static_cast<std::int32_t>(header.size()));

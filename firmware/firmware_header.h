@@ -14,10 +14,10 @@ inline constexpr std::size_t kMarkerBlockSize = 16;
 // "FW_AES" followed by ten zero bytes.
 std::array<std::uint8_t, kMarkerBlockSize> MarkerBlock();
 
-// True when the first 32 bytes at pStored decipher to exactly 16 bytes equal
+// True when the first 32 bytes at stored decipher to exactly 16 bytes equal
 // to the marker block.  A second block with bad padding still passes (it
 // adds no bytes); one with valid short padding makes the count exceed 16
 // and fails.  A null pointer gives false.
-bool CheckFirmwareHeader(const std::uint8_t* pStored);
+bool CheckFirmwareHeader(const std::uint8_t* stored);
 
 }  // namespace refloq::firmware

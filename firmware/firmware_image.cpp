@@ -8,58 +8,56 @@
 namespace refloq::firmware {
 
 std::span<const std::uint8_t> FirmwareImage::Bytes() const noexcept {
-  if (!m_pFirmwareData) return {};
-  return {m_pFirmwareData->data(), m_pFirmwareData->size()};
+  if (!data) return {};
+  return {data->data(), data->size()};
 }
 
 void FirmwareImage::Release() noexcept {
-  m_pFirmwareData.reset();
-  m_nFirmwareSize = 0;
-  m_bFirmwareMissing = false;
-  m_bFirmwareCorrupted = false;
+  data.reset();
+  size = 0;
 }
 
-bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
-                          std::int32_t& nFirmwareSize,
-                          std::unique_ptr<FirmwareBytes>& pFirmwareData,
-                          PayloadPieceSink* sink) {
-  nFirmwareSize = 0;
-  if (stored.data() == nullptr || pFirmwareData != nullptr ||
+FirmwareStatus DecryptFirmwareImage(
+    std::span<const std::uint8_t> stored, std::int32_t& firmware_size,
+    std::unique_ptr<FirmwareBytes>& firmware_data, PayloadPieceSink* sink) {
+  const FirmwareStatus corrupted = Fail(FirmwareCause::kCorrupted);
+  firmware_size = 0;
+  if (stored.data() == nullptr || firmware_data != nullptr ||
       stored.size() <= kHeaderBlockSize || stored.size() > kMaxContainerBytes ||
       !CheckFirmwareHeader(stored.data())) {
-    return false;
+    return corrupted;
   }
-  const std::size_t bodySize = stored.size() - kHeaderBlockSize;
+  const std::size_t body_size = stored.size() - kHeaderBlockSize;
   // The body deciphers straight into the buffer that is handed out; its
   // few padding bytes are then cut off without a copy.  The buffer is not
   // zeroed first (the cipher writes every byte of it), and the cipher maps
   // the pages of each piece in one call rather than page by page.
   std::unique_ptr<FirmwareBytes> plain(new (std::nothrow) FirmwareBytes);
-  if (!plain) return false;
+  if (!plain) return corrupted;
   try {
-    plain->resize(bodySize);
+    plain->resize(body_size);
   } catch (const std::bad_alloc&) {
-    return false;
+    return corrupted;
   }
-  bool pieceSeen = false;
-  PlaintextPieces onPiece;
+  bool piece_seen = false;
+  PlaintextPieces on_piece;
   if (sink != nullptr) {
-    onPiece = [sink, &pieceSeen](std::span<const std::uint8_t> piece) {
-      pieceSeen = true;
+    on_piece = [sink, &piece_seen](std::span<const std::uint8_t> piece) {
+      piece_seen = true;
       sink->Piece(piece);
     };
   }
   const DecipherResult result =
       AesDecipher(stored.data() + kHeaderBlockSize, plain->data(),
-                  static_cast<std::int32_t>(bodySize), onPiece);
-  if (!result.clean || result.nCount <= 0) {
-    if (pieceSeen) sink->Abandon();
-    return false;
+                  static_cast<std::int32_t>(body_size), on_piece);
+  if (!result.clean || result.count <= 0) {
+    if (piece_seen) sink->Abandon();
+    return corrupted;
   }
-  plain->resize(static_cast<std::size_t>(result.nCount));
-  nFirmwareSize = result.nCount;
-  pFirmwareData = std::move(plain);
-  return true;
+  plain->resize(static_cast<std::size_t>(result.count));
+  firmware_size = result.count;
+  firmware_data = std::move(plain);
+  return {};
 }
 
 }  // namespace refloq::firmware

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "firmware/firmware_bytes.h"
+#include "platform/result.h"
 
 namespace refloq::firmware {
 
@@ -13,21 +14,26 @@ namespace refloq::firmware {
 inline constexpr std::size_t kMaxContainerBytes =
     static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
+// Why an image did not load.
+enum class FirmwareCause : std::uint8_t {
+  kMissing,    // the stored image could not be found or read, or is empty
+  kCorrupted,  // it failed the header check or did not decipher cleanly
+               // (or its payload found no memory), or no container was named
+};
+
+using FirmwareStatus = Status<FirmwareCause>;
+
 // The image the main window holds for its update jobs.  The window owns
 // it and replaces or releases it only while no job runs; a job keeps a copy
 // of the shared pointer (never of the bytes) and only reads through it.
 struct FirmwareImage {
-  // The deciphered payload, exactly m_nFirmwareSize bytes; null when none.
-  std::shared_ptr<const FirmwareBytes> m_pFirmwareData;
-  std::int32_t m_nFirmwareSize = 0;
-  // The stored image could not be found or read, or is empty.
-  bool m_bFirmwareMissing = false;
-  // The stored image failed the header check or did not decipher cleanly.
-  bool m_bFirmwareCorrupted = false;
+  // The deciphered payload, exactly `size` bytes; null when none.
+  std::shared_ptr<const FirmwareBytes> data;
+  std::int32_t size = 0;
 
   // The payload as a read-only view; empty when none is loaded.
   std::span<const std::uint8_t> Bytes() const noexcept;
-  // Drops this holder's reference and clears all four fields.
+  // Drops this holder's reference and clears both fields.
   void Release() noexcept;
 };
 
@@ -48,19 +54,20 @@ class PayloadPieceSink {
 
 // Deciphers a stored container (header block + body) into a new buffer.
 //
-// pFirmwareData must be null on entry, else the call fails and leaves it
-// untouched.  nFirmwareSize is set to 0 first.  Fails when the container is
+// firmware_data must be null on entry, else the call fails and leaves it
+// untouched.  firmware_size is set to 0 first.  Every failure is
+// kCorrupted.  Fails when the container is
 // 32 bytes or shorter or longer than a signed 32-bit count, when the header
 // check fails, when memory is short, and when the body does not decipher
 // cleanly (not a whole number of blocks, bad final padding) or deciphers to
 // nothing: a damaged body is never handed on as a shorter image.  On
-// success the buffer holds exactly nFirmwareSize bytes, and the whole image
+// success the buffer holds exactly firmware_size bytes, and the whole image
 // exists at most twice (stored bytes and this buffer) during the call.
 // The body is deciphered in pieces (kDecipherPieceBytes); `sink`, when
 // given, sees each piece of the payload as soon as it is final.
-bool DecryptFirmwareImage(std::span<const std::uint8_t> stored,
-                          std::int32_t& nFirmwareSize,
-                          std::unique_ptr<FirmwareBytes>& pFirmwareData,
-                          PayloadPieceSink* sink = nullptr);
+[[nodiscard]] FirmwareStatus DecryptFirmwareImage(
+    std::span<const std::uint8_t> stored, std::int32_t& firmware_size,
+    std::unique_ptr<FirmwareBytes>& firmware_data,
+    PayloadPieceSink* sink = nullptr);
 
 }  // namespace refloq::firmware

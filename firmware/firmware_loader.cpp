@@ -38,54 +38,48 @@ ReadOutcome ReadPackageFile(const std::filesystem::path& path,
              : ReadOutcome::kMissing;
 }
 
-bool Decipher(std::span<const std::uint8_t> stored, FirmwareImage& image,
-              PayloadPieceSink* sink) {
+FirmwareStatus Decipher(std::span<const std::uint8_t> stored,
+                        FirmwareImage& image, PayloadPieceSink* sink) {
   std::unique_ptr<FirmwareBytes> payload;
   std::int32_t size = 0;
-  if (!DecryptFirmwareImage(stored, size, payload, sink)) {
-    image.m_bFirmwareCorrupted = true;
-    return false;
-  }
-  image.m_pFirmwareData = std::move(payload);
-  image.m_nFirmwareSize = size;
-  return true;
+  const FirmwareStatus deciphered =
+      DecryptFirmwareImage(stored, size, payload, sink);
+  if (!deciphered) return deciphered;
+  image.data = std::move(payload);
+  image.size = size;
+  return {};
 }
 
 }  // namespace
 
-std::filesystem::path PackageFilePath(const std::string& programFolder,
-                                      const std::string& fwVer) {
-  return PathFromUtf8(programFolder) / kPackageFolder /
-         PathFromUtf8(kPackagePrefix + fwVer);
+std::filesystem::path PackageFilePath(const std::string& program_folder,
+                                      const std::string& fw_ver) {
+  return PathFromUtf8(program_folder) / kPackageFolder /
+         PathFromUtf8(kPackagePrefix + fw_ver);
 }
 
-bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image,
-                       PayloadPieceSink* sink) {
+FirmwareStatus LoadFirmwareImage(const FirmwareSource& source,
+                                 FirmwareImage& image, PayloadPieceSink* sink) {
   image.Release();
-  switch (source.nLoadFw) {
+  switch (source.load_fw) {
     case LOAD_FW_EMBEDDED: {
       const std::span<const std::uint8_t> stored =
-          source.embeddedContainer ? source.embeddedContainer()
-                                   : std::span<const std::uint8_t>{};
-      if (stored.empty()) {
-        image.m_bFirmwareMissing = true;
-        return false;
-      }
+          source.embedded_container ? source.embedded_container()
+                                    : std::span<const std::uint8_t>{};
+      if (stored.empty()) return Fail(FirmwareCause::kMissing);
       return Decipher(stored, image, sink);
     }
     case LOAD_FW_PACKAGE_FILE: {
       std::error_code ignored;
       std::filesystem::create_directory(
-          PathFromUtf8(source.strProgramFolder) / kPackageFolder, ignored);
+          PathFromUtf8(source.program_folder) / kPackageFolder, ignored);
       FirmwareBytes stored;
       switch (ReadPackageFile(
-          PackageFilePath(source.strProgramFolder, source.strFwVer), stored)) {
+          PackageFilePath(source.program_folder, source.fw_ver), stored)) {
         case ReadOutcome::kMissing:
-          image.m_bFirmwareMissing = true;
-          return false;
+          return Fail(FirmwareCause::kMissing);
         case ReadOutcome::kTooLarge:
-          image.m_bFirmwareCorrupted = true;
-          return false;
+          return Fail(FirmwareCause::kCorrupted);
         case ReadOutcome::kRead:
           break;
       }
@@ -93,8 +87,7 @@ bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image,
       return Decipher({stored.data(), stored.size()}, image, sink);
     }
     default:
-      image.m_bFirmwareCorrupted = true;
-      return false;
+      return Fail(FirmwareCause::kCorrupted);
   }
 }
 

@@ -26,32 +26,33 @@ inline constexpr char kDefaultFwVer[] = "0.00";
 struct FirmwareSource {
   // "LoadFW": 0 the embedded container, 1 the package file; any other
   // value names no container and the load fails as corrupted.
-  int nLoadFw = LOAD_FW_EMBEDDED;
+  int load_fw = LOAD_FW_EMBEDDED;
   // "FW_Ver" as read from the settings (at most 9 characters).
-  std::string strFwVer = kDefaultFwVer;
+  std::string fw_ver = kDefaultFwVer;
   // The folder that holds the program (UTF-8).
-  std::string strProgramFolder;
+  std::string program_folder;
   // Returns the embedded container's bytes, which stay valid for the
   // program's life; an empty span when the resource cannot be found or
   // loaded, or is empty.  Called only for "LoadFW" 0.
-  std::function<std::span<const std::uint8_t>()> embeddedContainer;
+  std::function<std::span<const std::uint8_t>()> embedded_container;
 };
 
-// Program folder + "FW" + "QLM8_MB_Package_" + fwVer, no extension.
-std::filesystem::path PackageFilePath(const std::string& programFolder,
-                                      const std::string& fwVer);
+// Program folder + "FW" + "QLM8_MB_Package_" + fw_ver, no extension.
+std::filesystem::path PackageFilePath(const std::string& program_folder,
+                                      const std::string& fw_ver);
 
 // Releases what image holds, then loads.  On success the image holds the
-// payload and true is returned.  On failure the image holds no payload,
-// one flag is set and false is returned: m_bFirmwareMissing for a missing
-// or empty embedded container or a package file that cannot be opened or
-// read; m_bFirmwareCorrupted for a container that fails DecryptFirmwareImage
-// and for a "LoadFW" value other than 0 and 1.  The "FW" folder is created
+// payload.  On failure the image holds no payload and the cause says why:
+// kMissing for a missing or empty embedded container or a package file that
+// cannot be opened or read; kCorrupted for a container that fails
+// DecryptFirmwareImage, a package file longer than a container can be, and
+// a "LoadFW" value other than 0 and 1.  The "FW" folder is created
 // when the package file is chosen.  At most two copies of the image exist
 // at once: the stored bytes and the deciphered payload.  `sink`, when
 // given, sees the payload piece by piece as it is deciphered
 // (DecryptFirmwareImage).
-bool LoadFirmwareImage(const FirmwareSource& source, FirmwareImage& image,
-                       PayloadPieceSink* sink = nullptr);
+[[nodiscard]] FirmwareStatus LoadFirmwareImage(
+    const FirmwareSource& source, FirmwareImage& image,
+    PayloadPieceSink* sink = nullptr);
 
 }  // namespace refloq::firmware

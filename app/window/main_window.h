@@ -136,7 +136,7 @@ class MainWindow {
   engine::Engine engine_;
   CommandThread command_;
 
-  firmware::FirmwareImage image_;  // m_pFirmwareData and its flags
+  firmware::FirmwareImage image_;  // the payload the jobs share
   std::int32_t enable_downgrade_ = 1;
   JobOptions job_options_;
 

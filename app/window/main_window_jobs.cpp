@@ -26,9 +26,13 @@ void MainWindow::UpdateStart() {
   for (const TableRow& row : model_.Rows(kIdUpdateTable)) {
     if (row.checked) checked.push_back(row);
   }
-  if (!services_.load_firmware || !services_.load_firmware(image_, nullptr)) {
-    const int text = image_.m_bFirmwareMissing ? texts::kTextFwFileMissing
-                                               : texts::kTextFirmwareCorrupted;
+  const firmware::FirmwareStatus loaded =
+      services_.load_firmware ? services_.load_firmware(image_, nullptr)
+                              : Fail(firmware::FirmwareCause::kMissing);
+  if (!loaded) {
+    const int text = loaded.cause() == firmware::FirmwareCause::kMissing
+                         ? texts::kTextFwFileMissing
+                         : texts::kTextFirmwareCorrupted;
     for (const TableRow& row : checked) {
       model_.SetStatus(kIdUpdateTable, row.key, StatusCell::Text(text));
     }
@@ -58,7 +62,7 @@ void MainWindow::UpdateStart() {
     update_rows_.Bind(index, all[i].key, job);
     run.scanners.push_back({index, *all[i].address});
   }
-  run.image = {image_.Bytes(), image_.m_pFirmwareData};
+  run.image = {image_.Bytes(), image_.data};
   run.options.limits = job_options_.limits;
   run.options.dry_run = job_options_.dry_run;
   run.options.wait_for_wake = model_.Control(kIdWaitForWake).checked;
@@ -104,16 +108,20 @@ void MainWindow::RecoverFw() {
   // or the program's own), loaded as that loads it.
   image_.Release();
   image_ = firmware::FirmwareImage();
-  if (!services_.load_firmware || !services_.load_firmware(image_, nullptr)) {
-    const int text = image_.m_bFirmwareMissing ? texts::kTextFwFileMissing
-                                               : texts::kTextFirmwareCorrupted;
+  const firmware::FirmwareStatus loaded =
+      services_.load_firmware ? services_.load_firmware(image_, nullptr)
+                              : Fail(firmware::FirmwareCause::kMissing);
+  if (!loaded) {
+    const int text = loaded.cause() == firmware::FirmwareCause::kMissing
+                         ? texts::kTextFwFileMissing
+                         : texts::kTextFirmwareCorrupted;
     image_.Release();
     recover_rows_.Bind(0, usb->key, false);
     recover_rows_.WriteJobReport(0, update::JobReport::Final(text));
     return;
   }
   recover_rows_.Bind(0, usb->key, true);
-  engine_.RecoverFw({image_.Bytes(), image_.m_pFirmwareData});
+  engine_.RecoverFw({image_.Bytes(), image_.data});
 }
 
 }  // namespace refloq::window

@@ -32,7 +32,8 @@ struct WindowServices {
   // Loads the image of "Update Start" (reading "LoadFW" and "FW_Ver"
   // anew each time); false with one of the image's flags set.  The sink,
   // when not null, sees the payload piece by piece as it is deciphered.
-  std::function<bool(firmware::FirmwareImage&, firmware::PayloadPieceSink*)>
+  std::function<firmware::FirmwareStatus(firmware::FirmwareImage&,
+                                         firmware::PayloadPieceSink*)>
       load_firmware;
   // How workers start; null: std::thread.
   update::ThreadLauncher* launcher = nullptr;

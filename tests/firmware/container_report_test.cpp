@@ -46,18 +46,18 @@ TEST(DescribeContainer, ReportsHeaderBodyDigestAndChecksum) {
   };
   for (const auto& c : cases) {
     const ContainerReport report = DescribeContainer(View(c.container));
-    EXPECT_EQ(report.nContainerSize, c.container.size()) << c.name;
-    EXPECT_EQ(report.bHeaderValid, c.header) << c.name;
-    EXPECT_EQ(report.bLoads, c.loads) << c.name;
-    EXPECT_EQ(report.eSum, c.sum) << c.name;
+    EXPECT_EQ(report.container_size, c.container.size()) << c.name;
+    EXPECT_EQ(report.header_valid, c.header) << c.name;
+    EXPECT_EQ(report.loads, c.loads) << c.name;
+    EXPECT_EQ(report.sum_result, c.sum) << c.name;
     const std::string text = FormatReport(report);
     EXPECT_NE(text.find(c.loads ? "loads: yes" : "loads: no"),
               std::string::npos)
         << text;
   }
   const ContainerReport report = DescribeContainer(View(good));
-  EXPECT_EQ(report.nPayloadSize, 100u);
-  EXPECT_EQ(report.strPayloadSha256, Sha256Hex(View(small)));
+  EXPECT_EQ(report.payload_size, 100u);
+  EXPECT_EQ(report.payload_sha256, Sha256Hex(View(small)));
   // SHA-256 of "abc".
   EXPECT_EQ(Sha256Hex(View(Bytes{'a', 'b', 'c'})),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

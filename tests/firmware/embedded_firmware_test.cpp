@@ -15,12 +15,12 @@ std::span<const std::uint8_t> EmbeddedContainer() {
 
 TEST(EmbeddedFirmware, LoadsTheBuiltInContainer) {
   FirmwareSource source;
-  source.embeddedContainer = EmbeddedContainer;
+  source.embedded_container = EmbeddedContainer;
   FirmwareImage image;
   ASSERT_TRUE(LoadFirmwareImage(source, image));
 #if REFLOQ_EMBEDDED_FIRMWARE_DEFAULT
   EXPECT_EQ(EmbeddedContainer().size(), 41943088u);
-  EXPECT_EQ(image.m_nFirmwareSize, 41943040);
+  EXPECT_EQ(image.size, 41943040);
   const FirmwareBytes expected = MakeSyntheticPayload();
   const auto bytes = image.Bytes();
   EXPECT_TRUE(

@@ -69,12 +69,12 @@ TEST(AesDecryptBuffer, CountsWholeBlocksLessValidPadding) {
   for (const auto& c : cases) {
     const DecipherResult result =
         AesDecipher(padded.data(), out.data(), c.length);
-    EXPECT_EQ(result.nCount, c.count) << c.name;
+    EXPECT_EQ(result.count, c.count) << c.name;
     EXPECT_EQ(result.clean, c.clean) << c.name;
     EXPECT_EQ(AesDecryptBuffer(padded.data(), out.data(), c.length), c.count)
         << c.name;
   }
-  EXPECT_EQ(AesDecipher(padded.data(), out.data(), 48).nCount, 40);
+  EXPECT_EQ(AesDecipher(padded.data(), out.data(), 48).count, 40);
   EXPECT_EQ(0, std::memcmp(out.data(), plain.data(), plain.size()));
 
   Bytes inPlace = padded;

@@ -17,15 +17,12 @@ using testing::WriteFile;
 
 enum class Outcome { kLoaded, kMissing, kCorrupted };
 
-Outcome OutcomeOf(bool loaded, const FirmwareImage& image) {
-  if (loaded) {
-    EXPECT_FALSE(image.m_bFirmwareMissing || image.m_bFirmwareCorrupted);
-    return Outcome::kLoaded;
-  }
-  EXPECT_EQ(image.m_pFirmwareData, nullptr);
-  EXPECT_EQ(image.m_nFirmwareSize, 0);
-  EXPECT_NE(image.m_bFirmwareMissing, image.m_bFirmwareCorrupted);
-  return image.m_bFirmwareMissing ? Outcome::kMissing : Outcome::kCorrupted;
+Outcome OutcomeOf(const FirmwareStatus& loaded, const FirmwareImage& image) {
+  if (loaded) return Outcome::kLoaded;
+  EXPECT_EQ(image.data, nullptr);
+  EXPECT_EQ(image.size, 0);
+  return loaded.cause() == FirmwareCause::kMissing ? Outcome::kMissing
+                                                   : Outcome::kCorrupted;
 }
 
 std::string Utf8(const std::filesystem::path& path) {
@@ -38,7 +35,7 @@ TEST(PackageFilePath, JoinsFolderPrefixAndVersion) {
   EXPECT_EQ(Utf8(path.filename()), "QLM8_MB_Package_0.00");
   EXPECT_EQ(Utf8(path.parent_path().filename()), "FW");
   EXPECT_EQ(Utf8(path.parent_path().parent_path()), "base");
-  EXPECT_EQ(FirmwareSource{}.strFwVer, "0.00");
+  EXPECT_EQ(FirmwareSource{}.fw_ver, "0.00");
 }
 
 TEST(LoadFirmwareImage, TakesTheSourceThatLoadFwNames) {
@@ -49,11 +46,11 @@ TEST(LoadFirmwareImage, TakesTheSourceThatLoadFwNames) {
 
   const struct {
     const char* name;
-    int loadFw;
-    std::string fwVer;
-    const Bytes* embedded;     // null: the resource is not found
-    const Bytes* packageFile;  // null: no file
-    std::string fileVersion;
+    int load_fw;
+    std::string fw_ver;
+    const Bytes* embedded;      // null: the resource is not found
+    const Bytes* package_file;  // null: no file
+    std::string file_version;
     Outcome outcome;
     const Bytes* expected;
   } cases[] = {
@@ -84,31 +81,30 @@ TEST(LoadFirmwareImage, TakesTheSourceThatLoadFwNames) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    if (c.packageFile != nullptr) {
+    if (c.package_file != nullptr) {
       std::filesystem::create_directory(folder.path() / "FW");
-      WriteFile(folder.path() / "FW" / ("QLM8_MB_Package_" + c.fileVersion),
-                *c.packageFile);
+      WriteFile(folder.path() / "FW" / ("QLM8_MB_Package_" + c.file_version),
+                *c.package_file);
     }
     FirmwareSource source;
-    source.nLoadFw = c.loadFw;
-    source.strFwVer = c.fwVer;
-    source.strProgramFolder = folder.Utf8();
+    source.load_fw = c.load_fw;
+    source.fw_ver = c.fw_ver;
+    source.program_folder = folder.Utf8();
     if (c.embedded != nullptr) {
-      source.embeddedContainer = [bytes = c.embedded] { return View(*bytes); };
+      source.embedded_container = [bytes = c.embedded] { return View(*bytes); };
     }
     FirmwareImage image;
-    image.m_pFirmwareData = std::make_shared<FirmwareBytes>(4, std::uint8_t{1});
-    image.m_nFirmwareSize = 4;
-    const bool loaded = LoadFirmwareImage(source, image);
+    image.data = std::make_shared<FirmwareBytes>(4, std::uint8_t{1});
+    image.size = 4;
+    const FirmwareStatus loaded = LoadFirmwareImage(source, image);
     EXPECT_EQ(OutcomeOf(loaded, image), c.outcome) << c.name;
     if (c.expected != nullptr) {
-      EXPECT_EQ(image.m_nFirmwareSize,
-                static_cast<std::int32_t>(c.expected->size()))
+      EXPECT_EQ(image.size, static_cast<std::int32_t>(c.expected->size()))
           << c.name;
       const auto bytes = image.Bytes();
       EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), *c.expected) << c.name;
     }
-    if (c.loadFw == 1) {
+    if (c.load_fw == 1) {
       EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "FW"))
           << c.name;
     }
@@ -128,8 +124,8 @@ TEST(LoadFirmwareImage, ReadsThePackageFileUnderANonAsciiFolder) {
   const Bytes payload = Payload(700);
   WriteFile(fw / "QLM8_MB_Package_0.00", PackFirmwareContainer(payload));
   FirmwareSource source;
-  source.nLoadFw = LOAD_FW_PACKAGE_FILE;
-  source.strProgramFolder = programFolder;
+  source.load_fw = LOAD_FW_PACKAGE_FILE;
+  source.program_folder = programFolder;
   FirmwareImage image;
   ASSERT_TRUE(LoadFirmwareImage(source, image));
   EXPECT_EQ(Bytes(image.Bytes().begin(), image.Bytes().end()), payload);
@@ -138,13 +134,13 @@ TEST(LoadFirmwareImage, ReadsThePackageFileUnderANonAsciiFolder) {
 TEST(LoadFirmwareImage, JobsShareTheImageWithoutCopying) {
   const Bytes container = PackFirmwareContainer(Payload(1000));
   FirmwareSource source;
-  source.embeddedContainer = [&] { return View(container); };
+  source.embedded_container = [&] { return View(container); };
   FirmwareImage image;
   ASSERT_TRUE(LoadFirmwareImage(source, image));
-  const std::shared_ptr<const FirmwareBytes> job = image.m_pFirmwareData;
+  const std::shared_ptr<const FirmwareBytes> job = image.data;
   EXPECT_EQ(job->data(), image.Bytes().data());
   image.Release();
-  EXPECT_EQ(image.m_pFirmwareData, nullptr);
+  EXPECT_EQ(image.data, nullptr);
   EXPECT_EQ(job->size(), 1000u);  // the job's reference keeps it alive
 }
 

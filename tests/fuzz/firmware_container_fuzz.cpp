@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,7 +36,7 @@ void ReadContainer(std::span<const std::uint8_t> stored) {
 
   std::int32_t size = -1;
   std::unique_ptr<FirmwareBytes> payload;
-  const bool loads = DecryptFirmwareImage(stored, size, payload);
+  const bool loads = DecryptFirmwareImage(stored, size, payload).ok();
   Require(!loads || header);
   Require(loads == (payload != nullptr));
   Require(loads
@@ -45,16 +46,19 @@ void ReadContainer(std::span<const std::uint8_t> stored) {
 
   FirmwareImage image;
   FirmwareSource source;
-  source.nLoadFw = LOAD_FW_EMBEDDED;
-  source.embeddedContainer = [stored] { return stored; };
-  Require(LoadFirmwareImage(source, image) == loads);
-  Require(image.m_nFirmwareSize == (loads ? size : 0));
-  Require(image.m_bFirmwareMissing == stored.empty());
-  Require(image.m_bFirmwareCorrupted == (!loads && !stored.empty()));
+  source.load_fw = LOAD_FW_EMBEDDED;
+  source.embedded_container = [stored] { return stored; };
+  const FirmwareStatus loaded = LoadFirmwareImage(source, image);
+  Require(loaded.ok() == loads);
+  Require(image.size == (loads ? size : 0));
+  Require(loaded.failure() ==
+          (stored.empty() ? std::optional(FirmwareCause::kMissing)
+           : loads        ? std::nullopt
+                          : std::optional(FirmwareCause::kCorrupted)));
 
   const refloq::tools::ContainerReport report =
       refloq::tools::DescribeContainer(stored);
-  Require(report.bHeaderValid == header && report.bLoads == loads);
+  Require(report.header_valid == header && report.loads == loads);
 
   if (!loads) return;
   Require(std::equal(image.Bytes().begin(), image.Bytes().end(),
@@ -77,7 +81,7 @@ void PackPayload(std::span<const std::uint8_t> plain) {
   if (container.empty()) return;
   std::int32_t size = 0;
   std::unique_ptr<FirmwareBytes> payload;
-  Require(DecryptFirmwareImage(container, size, payload));
+  Require(DecryptFirmwareImage(container, size, payload).ok());
   Require(
       std::equal(payload->begin(), payload->end(), plain.begin(), plain.end()));
 }

@@ -62,7 +62,7 @@ class WindowTest : public ::testing::Test {
     services.load_firmware = [this](firmware::FirmwareImage& image,
                                     firmware::PayloadPieceSink* sink) {
       firmware::FirmwareSource source;
-      source.embeddedContainer = [this] {
+      source.embedded_container = [this] {
         return std::span<const std::uint8_t>(container_);
       };
       return firmware::LoadFirmwareImage(source, image, sink);

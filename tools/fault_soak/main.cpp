@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
 
   firmware::FirmwareImage loaded;
   firmware::FirmwareSource source;
-  source.embeddedContainer = [] {
+  source.embedded_container = [] {
     return platform::FindBinaryResource(platform::kFirmwareContainerResourceId);
   };
   if (!firmware::LoadFirmwareImage(source, loaded)) {

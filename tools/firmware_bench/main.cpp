@@ -60,17 +60,17 @@ double OpensslSpeed(std::size_t bytes, int seconds) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char line[512];
-  double kbPerSecond = -1;
+  double kb_per_second = -1;
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     const std::string text(line);
     if (text.rfind("AES-256-CBC", 0) == 0 ||
         text.rfind("aes-256-cbc", 0) == 0) {
-      kbPerSecond =
+      kb_per_second =
           std::stod(text.substr(text.find_last_of(' ', text.size() - 3)));
     }
   }
   pclose(pipe);
-  return kbPerSecond < 0 ? -1 : kbPerSecond / 1000.0;
+  return kb_per_second < 0 ? -1 : kb_per_second / 1000.0;
 }
 
 // The calling thread's user CPU time in seconds.
@@ -174,11 +174,11 @@ bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
       }
     }
   }
-  const double imageMiB = static_cast<double>(payload.size()) / kMiB;
+  const double image_mib = static_cast<double>(payload.size()) / kMiB;
   std::printf(
       "processes: %d rounds in turn, medians, %zu-byte body (%.2f MiB)\n"
       "%-32s %9s %9s %9s %14s\n",
-      runs, body.length(), imageMiB, "", "wall ms", "CPU ms", "peak MiB",
+      runs, body.length(), image_mib, "", "wall ms", "CPU ms", "peak MiB",
       "refloq/this");
   const Sample& ours = contenders[0].sample;
   for (const Contender& contender : contenders) {
@@ -197,7 +197,7 @@ bool CompareProcesses(refloq::bench::ProcessLauncher& launcher,
       "refloq-cli peak %.2f x the image\n",
       Median(ours.wall) / Median(contenders[1].sample.wall),
       Median(ours.cpu) / Median(contenders[1].sample.cpu),
-      Median(ours.peak) / imageMiB);
+      Median(ours.peak) / image_mib);
   return true;
 }
 
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   int seconds = 3;
   int runs = 11;
   std::string cli = DefaultCliPath();
-  std::string otherCli;
+  std::string other_cli;
   app.add_option("--rounds", rounds, "side-by-side rounds")
       ->check(CLI::Range(1, 20));
   app.add_option("--seconds", seconds, "seconds per measurement")
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
                  "rounds of the processes (refloq-cli, openssl)")
       ->check(CLI::Range(1, 101));
   app.add_option("--cli", cli, "the refloq-cli to time")->capture_default_str();
-  app.add_option("--compare-cli", otherCli,
+  app.add_option("--compare-cli", other_cli,
                  "another refloq-cli (an earlier build) to time in the same "
                  "rounds");
   CLI11_PARSE(app, argc, argv);
@@ -232,35 +232,36 @@ int main(int argc, char** argv) {
   // cipher library is set up first so that its own tables do not count.
   std::uint8_t warm[16] = {};
   AesDecipher(warm, warm, sizeof warm);
-  const bool peakReset = refloq::tools::ResetPeak();
-  const long rssBefore = refloq::tools::StatusKb("VmRSS");
-  const long peakBefore = refloq::tools::StatusKb("VmHWM");
+  const bool peak_reset = refloq::tools::ResetPeak();
+  const long rss_before = refloq::tools::StatusKb("VmRSS");
+  const long peak_before = refloq::tools::StatusKb("VmHWM");
   FirmwareSource source;
-  source.embeddedContainer = EmbeddedContainer;
+  source.embedded_container = EmbeddedContainer;
   FirmwareImage image;
-  const auto loadStart = Clock::now();
-  const bool loaded = LoadFirmwareImage(source, image);
-  const double loadSeconds =
-      std::chrono::duration<double>(Clock::now() - loadStart).count();
-  const long peakAfter = refloq::tools::StatusKb("VmHWM");
+  const auto load_start = Clock::now();
+  const bool loaded = LoadFirmwareImage(source, image).ok();
+  const double load_seconds =
+      std::chrono::duration<double>(Clock::now() - load_start).count();
+  const long peak_after = refloq::tools::StatusKb("VmHWM");
   if (!loaded) {
     std::printf("the embedded image does not load\n");
     return 1;
   }
-  const double peakMiB = static_cast<double>(peakAfter - peakBefore) / 1024.0;
-  const double imageMiB = static_cast<double>(container.size()) / kMiB;
+  const double peak_mib =
+      static_cast<double>(peak_after - peak_before) / 1024.0;
+  const double image_mib = static_cast<double>(container.size()) / kMiB;
   std::printf(
       "load: %d bytes of payload in %.1f ms (cold: page faults included)\n"
       "load peak memory: +%.2f MiB over the %.2f MiB before it%s = %.3f x "
       "the %.2f MiB image (target <= 2: the stored image and the payload)\n",
-      image.m_nFirmwareSize, loadSeconds * 1e3, peakMiB,
-      static_cast<double>(rssBefore) / 1024.0,
-      peakReset ? "" : " (peak not reset: figure includes start-up)",
-      peakMiB / imageMiB, imageMiB);
+      image.size, load_seconds * 1e3, peak_mib,
+      static_cast<double>(rss_before) / 1024.0,
+      peak_reset ? "" : " (peak not reset: figure includes start-up)",
+      peak_mib / image_mib, image_mib);
 
   // 2. The whole process next to openssl's, on the same payload.
   const bool compared =
-      CompareProcesses(launcher, image.Bytes(), cli, otherCli, runs);
+      CompareProcesses(launcher, image.Bytes(), cli, other_cli, runs);
   image.Release();
   if (!compared) return 1;
 
@@ -269,38 +270,38 @@ int main(int argc, char** argv) {
   // and the whole body (from memory) beside it.
   const std::span<const std::uint8_t> body =
       container.subspan(kHeaderBlockSize);
-  const std::vector<std::uint8_t> pieceBody =
+  const std::vector<std::uint8_t> piece_body =
       AesEncipher(std::vector<std::uint8_t>(kDecipherPieceBytes - 16, 0x5A));
   FirmwareBytes out(body.size());
   OurSpeed(body, out.data(), 1);  // warm the pages of both buffers
-  double bestOpenssl = 0;
-  double bestPiece = 0;
-  double bestBody = 0;
+  double best_openssl = 0;
+  double best_piece = 0;
+  double best_body = 0;
   std::printf(
       "throughput, %zu-byte buffers (openssl speed -bytes %zu; refloq on a "
       "body of that size) and the whole %zu-byte body:\n"
       "%-6s %14s %14s %8s %14s %8s\n",
-      pieceBody.size(), pieceBody.size(), body.size(), "round", "openssl MB/s",
-      "refloq MB/s", "ratio", "body MB/s", "ratio");
+      piece_body.size(), piece_body.size(), body.size(), "round",
+      "openssl MB/s", "refloq MB/s", "ratio", "body MB/s", "ratio");
   for (int round = 1; round <= rounds; ++round) {
-    const double openssl = OpensslSpeed(pieceBody.size(), seconds);
-    const double piece = OurSpeed(pieceBody, out.data(), seconds);
+    const double openssl = OpensslSpeed(piece_body.size(), seconds);
+    const double piece = OurSpeed(piece_body, out.data(), seconds);
     const double whole = OurSpeed(body, out.data(), seconds);
     if (openssl <= 0 || piece <= 0 || whole <= 0) {
       std::printf("measurement failed (openssl %.0f, ours %.0f and %.0f)\n",
                   openssl, piece, whole);
       return 1;
     }
-    bestOpenssl = std::max(bestOpenssl, openssl);
-    bestPiece = std::max(bestPiece, piece);
-    bestBody = std::max(bestBody, whole);
+    best_openssl = std::max(best_openssl, openssl);
+    best_piece = std::max(best_piece, piece);
+    best_body = std::max(best_body, whole);
     std::printf("%-6d %14.0f %14.0f %7.1f%% %14.0f %7.1f%%\n", round, openssl,
                 piece, 100.0 * piece / openssl, whole, 100.0 * whole / openssl);
   }
   std::printf(
       "best   %14.0f %14.0f %7.1f%% %14.0f %7.1f%% (target >= 90%% "
       "on the same buffer size)\n",
-      bestOpenssl, bestPiece, 100.0 * bestPiece / bestOpenssl, bestBody,
-      100.0 * bestBody / bestOpenssl);
+      best_openssl, best_piece, 100.0 * best_piece / best_openssl, best_body,
+      100.0 * best_body / best_openssl);
   return 0;
 }

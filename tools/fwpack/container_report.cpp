@@ -18,17 +18,17 @@ SumState DescribeSum(std::span<const std::uint8_t> payload) {
 
 ContainerReport DescribeContainer(std::span<const std::uint8_t> container) {
   ContainerReport report;
-  report.nContainerSize = container.size();
-  report.bHeaderValid = container.size() >= firmware::kHeaderBlockSize &&
+  report.container_size = container.size();
+  report.header_valid = container.size() >= firmware::kHeaderBlockSize &&
                         firmware::CheckFirmwareHeader(container.data());
   std::unique_ptr<firmware::FirmwareBytes> payload;
   std::int32_t size = 0;
-  report.bLoads = firmware::DecryptFirmwareImage(container, size, payload);
-  if (report.bLoads) {
+  report.loads = firmware::DecryptFirmwareImage(container, size, payload).ok();
+  if (report.loads) {
     const std::span<const std::uint8_t> bytes{payload->data(), payload->size()};
-    report.nPayloadSize = bytes.size();
-    report.strPayloadSha256 = Sha256Hex(bytes);
-    report.eSum = DescribeSum(bytes);
+    report.payload_size = bytes.size();
+    report.payload_sha256 = Sha256Hex(bytes);
+    report.sum_result = DescribeSum(bytes);
   }
   return report;
 }
@@ -50,18 +50,18 @@ std::string FormatReport(const ContainerReport& report) {
       "valid", "unset (high half of the checksum word is zero)", "error",
       "payload shorter than the checksum region"};
   std::string text =
-      "length: " + std::to_string(report.nContainerSize) +
-      " bytes\nheader: " + (report.bHeaderValid ? "valid" : "invalid") + "\n";
-  if (!report.bLoads) {
+      "length: " + std::to_string(report.container_size) +
+      " bytes\nheader: " + (report.header_valid ? "valid" : "invalid") + "\n";
+  if (!report.loads) {
     return text +
-           (report.bHeaderValid ? "body: does not decipher cleanly\n"
+           (report.header_valid ? "body: does not decipher cleanly\n"
                                 : "body: not deciphered\n") +
            "loads: no\n";
   }
   return text + "body: deciphers cleanly\npayload: " +
-         std::to_string(report.nPayloadSize) +
-         " bytes\npayload SHA-256: " + report.strPayloadSha256 +
-         "\nchecksum: " + kSumText[static_cast<int>(report.eSum)] +
+         std::to_string(report.payload_size) +
+         " bytes\npayload SHA-256: " + report.payload_sha256 +
+         "\nchecksum: " + kSumText[static_cast<int>(report.sum_result)] +
          "\nloads: yes\n";
 }
 

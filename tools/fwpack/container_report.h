@@ -9,13 +9,13 @@ namespace refloq::tools {
 enum class SumState { kValid, kUnset, kError, kTooShort };
 
 struct ContainerReport {
-  std::size_t nContainerSize = 0;
-  bool bHeaderValid = false;
+  std::size_t container_size = 0;
+  bool header_valid = false;
   // The container passes DecryptFirmwareImage: it would load.
-  bool bLoads = false;
-  std::size_t nPayloadSize = 0;
-  std::string strPayloadSha256;  // lower-case hex; empty when it does not load
-  SumState eSum = SumState::kTooShort;
+  bool loads = false;
+  std::size_t payload_size = 0;
+  std::string payload_sha256;  // lower-case hex; empty when it does not load
+  SumState sum_result = SumState::kTooShort;
 };
 
 // The checksum state of a payload, without filling anything in.

@@ -26,19 +26,19 @@ int WriteOrFail(const std::string& path, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-int Pack(const std::string& payloadPath, const std::string& outPath) {
-  const auto payload = tools::ReadWholeFile(payloadPath);
-  if (!payload) return Fail("cannot read " + payloadPath);
+int Pack(const std::string& payload_path, const std::string& out_path) {
+  const auto payload = tools::ReadWholeFile(payload_path);
+  if (!payload) return Fail("cannot read " + payload_path);
   const auto container = firmware::PackFirmwareContainer(*payload);
   if (container.empty()) {
     return Fail("the payload must hold 1 byte to 2 GiB minus 49 bytes");
   }
-  return WriteOrFail(outPath, container);
+  return WriteOrFail(out_path, container);
 }
 
-int Sum(const std::string& payloadPath, std::string outPath) {
-  auto payload = tools::ReadWholeFile(payloadPath);
-  if (!payload) return Fail("cannot read " + payloadPath);
+int Sum(const std::string& payload_path, std::string out_path) {
+  auto payload = tools::ReadWholeFile(payload_path);
+  if (!payload) return Fail("cannot read " + payload_path);
   if (payload->size() < firmware::kSumRegionSize) {
     return Fail("the payload is shorter than the 13 MiB checksum region");
   }
@@ -53,24 +53,24 @@ int Sum(const std::string& payloadPath, std::string outPath) {
                  "fwpack: warning: the checksum word's high half is zero; the "
                  "recovery check will take it for unset\n");
   }
-  if (outPath.empty()) outPath = payloadPath;
-  return WriteOrFail(outPath, *payload);
+  if (out_path.empty()) out_path = payload_path;
+  return WriteOrFail(out_path, *payload);
 }
 
-int Info(const std::string& containerPath) {
-  const auto container = tools::ReadWholeFile(containerPath);
-  if (!container) return Fail("cannot read " + containerPath);
+int Info(const std::string& container_path) {
+  const auto container = tools::ReadWholeFile(container_path);
+  if (!container) return Fail("cannot read " + container_path);
   const tools::ContainerReport report = tools::DescribeContainer(*container);
   std::fputs(tools::FormatReport(report).c_str(), stdout);
-  return report.bLoads ? 0 : 1;
+  return report.loads ? 0 : 1;
 }
 
-int Synth(const std::string& outPath, bool pack) {
+int Synth(const std::string& out_path, bool pack) {
   const firmware::FirmwareBytes payload = firmware::MakeSyntheticPayload();
-  if (!pack) return WriteOrFail(outPath, payload);
+  if (!pack) return WriteOrFail(out_path, payload);
   const auto container = firmware::PackFirmwareContainer(payload);
   if (container.empty()) return Fail("packing failed");
-  return WriteOrFail(outPath, container);
+  return WriteOrFail(out_path, container);
 }
 
 }  // namespace
@@ -79,38 +79,39 @@ int main(int argc, char** argv) {
   CLI::App app{"Builds and inspects Refloq firmware containers."};
   app.require_subcommand(1);
 
-  std::string payloadPath;
-  std::string outPath;
-  std::string containerPath;
+  std::string payload_path;
+  std::string out_path;
+  std::string container_path;
   bool pack = false;
 
-  CLI::App* packCmd =
+  CLI::App* pack_cmd =
       app.add_subcommand("pack", "Encipher a payload into a container.");
-  packCmd->add_option("payload", payloadPath, "payload file")->required();
-  packCmd->add_option("-o,--output", outPath, "container file")->required();
+  pack_cmd->add_option("payload", payload_path, "payload file")->required();
+  pack_cmd->add_option("-o,--output", out_path, "container file")->required();
 
-  CLI::App* sumCmd = app.add_subcommand(
+  CLI::App* sum_cmd = app.add_subcommand(
       "sum", "Fill in the checksum word of a payload (in place by default).");
-  sumCmd->add_option("payload", payloadPath, "payload file")->required();
-  sumCmd->add_option("-o,--output", outPath, "write the result here instead");
+  sum_cmd->add_option("payload", payload_path, "payload file")->required();
+  sum_cmd->add_option("-o,--output", out_path, "write the result here instead");
 
-  CLI::App* infoCmd = app.add_subcommand(
+  CLI::App* info_cmd = app.add_subcommand(
       "info",
       "Report a container's length, header, payload SHA-256 and checksum; "
       "exits 1 when it would not load.");
-  infoCmd->add_option("container", containerPath, "container file")->required();
+  info_cmd->add_option("container", container_path, "container file")
+      ->required();
 
-  CLI::App* synthCmd = app.add_subcommand(
+  CLI::App* synth_cmd = app.add_subcommand(
       "synth",
       "Write the synthetic 40 MiB payload (valid checksum), or with --pack "
       "its container.");
-  synthCmd->add_option("-o,--output", outPath, "output file")->required();
-  synthCmd->add_flag("--pack", pack, "write the container instead");
+  synth_cmd->add_option("-o,--output", out_path, "output file")->required();
+  synth_cmd->add_flag("--pack", pack, "write the container instead");
 
   CLI11_PARSE(app, argc, argv);
 
-  if (*packCmd) return Pack(payloadPath, outPath);
-  if (*sumCmd) return Sum(payloadPath, outPath);
-  if (*infoCmd) return Info(containerPath);
-  return Synth(outPath, pack);
+  if (*pack_cmd) return Pack(payload_path, out_path);
+  if (*sum_cmd) return Sum(payload_path, out_path);
+  if (*info_cmd) return Info(container_path);
+  return Synth(out_path, pack);
 }

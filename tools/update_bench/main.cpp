@@ -418,7 +418,7 @@ int main(int argc, char** argv) {
     image = synthetic;
   } else {
     firmware::FirmwareSource source;
-    source.embeddedContainer = [] {
+    source.embedded_container = [] {
       return platform::FindBinaryResource(
           platform::kFirmwareContainerResourceId);
     };
