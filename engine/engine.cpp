@@ -143,7 +143,7 @@ void Engine::RunUpdate(const RunRequest& request) {
     workers.usb_recovery = update::MakeRecoveryUsbWorker(environment);
   }
   workers.query_usb_status = [this] {
-    const int state = QueryUsbStatus();
+    const UsbState state = QueryUsbStatus();
     Emit([state](RunListener& l) { l.OnUsbStateRead(state); });
     return state;
   };

@@ -17,6 +17,7 @@
 #include "link/device_address.h"
 #include "link/link_cause.h"
 #include "update/job_report.h"
+#include "update/usb_state.h"
 
 namespace refloq::engine {
 
@@ -70,7 +71,7 @@ class RunListener {
   virtual void OnJobEnded(const JobEndedEvent& /*event*/) {}
   // The USB scanner's status (QueryUsbStatus's value) as the run read it
   // to choose the job of a "USB" row.
-  virtual void OnUsbStateRead(int /*state*/) {}
+  virtual void OnUsbStateRead(UsbState /*state*/) {}
   // A notice of a job's search for its restarted scanner (the probe
   // template missing).
   virtual void OnNotice(const SearchNotice& /*notice*/) {}

@@ -7,30 +7,30 @@ namespace refloq::engine {
 
 DeviceState JudgeDeviceState(bool answered,
                              const protocol::sKestoDeviceStatus& status) {
-  return JudgeUsbState(answered ? status.wFWInfo : kUsbNoAnswer);
+  return JudgeUsbState(answered ? update::UsbStateOf(status.wFWInfo)
+                                : kUsbNoAnswer);
 }
 
-DeviceState JudgeUsbState(int state) {
+DeviceState JudgeUsbState(UsbState state) {
   switch (state) {
-    case kUsbNoAnswer:
+    case UsbState::kNoAnswer:
       return {"not_found", texts::kTextDeviceNotFound, false};
-    case protocol::SCANNER_STATUS_READY:
+    case UsbState::kReady:
       return {"ready", texts::kTextReady, true};
-    case protocol::SCANNER_STATUS_BUSY:
+    case UsbState::kBusy:
       return {"busy", texts::kTextDeviceBusy, false};
-    case protocol::SCANNER_STATUS_RECOVERY:
+    case UsbState::kRecovery:
       return {"recovery", texts::kTextRecoveryMode, true};
-    default:
-      return {"error", texts::kTextDeviceHasError, false};
   }
+  return {"error", texts::kTextDeviceHasError, false};
 }
 
-int QueryUsbStatus() {
+UsbState QueryUsbStatus() {
   protocol::StatusReply reply{};
   if (!protocol::ReadDeviceStatus(link::DeviceAddress::Usb(), reply)) {
     return kUsbNoAnswer;
   }
-  return protocol::DecodeDeviceStatus(reply.data()).wFWInfo;
+  return update::UsbStateOf(protocol::DecodeDeviceStatus(reply.data()).wFWInfo);
 }
 
 StatusReading ReadStatus(const link::DeviceAddress& address) {

@@ -3,11 +3,13 @@
 // the USB scanner's status query.
 #include "link/device_address.h"
 #include "protocol/device_status.h"
+#include "update/usb_state.h"
 
 namespace refloq::engine {
 
+using update::UsbState;
 // The result of a USB status query that got no answer.
-inline constexpr int kUsbNoAnswer = -1;
+inline constexpr UsbState kUsbNoAnswer = UsbState::kNoAnswer;
 
 struct DeviceState {
   const char* name;  // stable name for scripts: "ready", "busy", "error",
@@ -23,12 +25,12 @@ struct DeviceState {
 DeviceState JudgeDeviceState(bool answered,
                              const protocol::sKestoDeviceStatus& status);
 // The same for a QueryUsbStatus result.
-DeviceState JudgeUsbState(int state);
+DeviceState JudgeUsbState(UsbState state);
 
 // GET_DEVICE_STATUS on a connection of its own to "USB": the scanner's
-// wFWInfo (0 ready, 4 busy, 6 recovery mode, or any other state), or
+// state from wFWInfo (ready, busy, recovery mode, or any other state), or
 // kUsbNoAnswer.
-int QueryUsbStatus();
+[[nodiscard]] UsbState QueryUsbStatus();
 
 // One status query of a scanner: whether it answered whole, and its
 // status record (zeros when it did not).

@@ -42,7 +42,7 @@ const JobWorker& ChooseWorker(const CheckedRow& row,
       !workers.query_usb_status) {
     return workers.update;
   }
-  const bool recovery_mode = workers.query_usb_status() == kUsbStatusRecovery;
+  const bool recovery_mode = workers.query_usb_status() == UsbState::kRecovery;
   return recovery_mode ? workers.usb_recovery : workers.update;
 }
 

@@ -12,12 +12,11 @@
 #include "update/job.h"
 #include "update/job_board.h"
 #include "update/update_environment.h"
+#include "update/usb_state.h"
 
 namespace refloq::update {
 
 inline constexpr std::uint32_t kJobStartPauseMs = 1000;
-// What the USB status query returns for a device in recovery mode.
-inline constexpr int kUsbStatusRecovery = 6;
 
 struct CheckedRow {
   int index = 0;
@@ -49,8 +48,8 @@ inline constexpr std::uint32_t kWaveLookMs = 100;
 struct JobWorkers {
   JobWorker update;        // the general update workflow
   JobWorker usb_recovery;  // a USB device in recovery mode (update if unset)
-  // The USB status query; 6 means recovery mode.
-  std::function<int()> query_usb_status;
+  // The USB scanner's status query.
+  std::function<UsbState()> query_usb_status;
 };
 
 // Creates a worker thread; false when the thread cannot be created.

@@ -12,7 +12,7 @@ RecoveryJobContext::RecoveryJobContext(Job& job,
                                        const UpdateEnvironment& environment)
     : JobConnection(job), job_(job), environment_(environment) {}
 
-CWIAControl& RecoveryJobContext::wia() { return JobWia(wia_); }
+StillImageServiceControl& RecoveryJobContext::wia() { return JobWia(wia_); }
 
 void RecoveryJobContext::ReleaseImage() {
   image = {};

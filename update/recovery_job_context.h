@@ -25,7 +25,7 @@ class RecoveryJobContext : public JobConnection {
 
   Job& job() { return job_; }
   const UpdateEnvironment& environment() const { return environment_; }
-  CWIAControl& wia();
+  StillImageServiceControl& wia();
 
   // UnlockControlPipe on the current connection (sent only where a device
   // is open), then CloseConnection.
@@ -41,7 +41,7 @@ class RecoveryJobContext : public JobConnection {
  private:
   Job& job_;
   const UpdateEnvironment& environment_;
-  std::optional<CWIAControl> wia_;
+  std::optional<StillImageServiceControl> wia_;
 };
 
 // The two recovery jobs.  Both send the image the run chose (the

@@ -21,7 +21,7 @@ UpdateJobContext::UpdateJobContext(Job& job,
       environment_(environment),
       variant_(variant) {}
 
-CWIAControl& UpdateJobContext::wia() { return JobWia(wia_); }
+StillImageServiceControl& UpdateJobContext::wia() { return JobWia(wia_); }
 
 void UpdateJobContext::Trace(std::string_view line) const {
   link::AppendTraceLine(line, environment_.trace_path, 0);

@@ -66,7 +66,7 @@ class UpdateJobContext : public JobConnection {
   bool post_recovery() const {
     return variant_ == WorkflowVariant::kPostRecovery;
   }
-  CWIAControl& wia();
+  StillImageServiceControl& wia();
 
   void Trace(std::string_view line) const;
 
@@ -157,7 +157,7 @@ class UpdateJobContext : public JobConnection {
   Job& job_;
   const UpdateEnvironment& environment_;
   const WorkflowVariant variant_;
-  std::optional<CWIAControl> wia_;
+  std::optional<StillImageServiceControl> wia_;
 };
 
 // The two halves of the workflow.  Each returns true when the job goes on;

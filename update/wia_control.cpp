@@ -47,26 +47,27 @@ void PauseForHint(std::uint32_t hint, std::uint32_t start,
 
 }  // namespace
 
-CWIAControl::CWIAControl()
-    : CWIAControl(platform::CurrentServiceControl(),
-                  platform::CurrentServiceStartMemory()) {}
+StillImageServiceControl::StillImageServiceControl()
+    : StillImageServiceControl(platform::CurrentServiceControl(),
+                               platform::CurrentServiceStartMemory()) {}
 
-CWIAControl::CWIAControl(platform::ServiceControl& layer)
+StillImageServiceControl::StillImageServiceControl(
+    platform::ServiceControl& layer)
     : layer_(layer), memory_(own_memory_) {}
 
-CWIAControl::CWIAControl(platform::ServiceControl& layer,
-                         platform::ServiceStartMemory& memory)
+StillImageServiceControl::StillImageServiceControl(
+    platform::ServiceControl& layer, platform::ServiceStartMemory& memory)
     : layer_(layer), memory_(memory) {}
 
-CWIAControl::~CWIAControl() { CloseHandles(); }
+StillImageServiceControl::~StillImageServiceControl() { CloseHandles(); }
 
-bool CWIAControl::HandlesOpen() const {
+bool StillImageServiceControl::HandlesOpen() const {
   return manager_ != ServiceHandle::kNull && service_ != ServiceHandle::kNull;
 }
 
-bool CWIAControl::OpenHandles(std::uint32_t manager_access,
-                              std::string_view name,
-                              std::uint32_t service_access) {
+bool StillImageServiceControl::OpenHandles(std::uint32_t manager_access,
+                                           std::string_view name,
+                                           std::uint32_t service_access) {
   if (HandlesOpen()) return true;
   CloseHandles();
   manager_ = layer_.OpenManager(manager_access).handle;
@@ -79,21 +80,21 @@ bool CWIAControl::OpenHandles(std::uint32_t manager_access,
   return true;
 }
 
-void CWIAControl::CloseHandles() {
+void StillImageServiceControl::CloseHandles() {
   for (ServiceHandle* handle : {&service_, &manager_}) {
     if (*handle != ServiceHandle::kNull) layer_.Close(*handle);
     *handle = ServiceHandle::kNull;
   }
 }
 
-bool CWIAControl::ReadStatus() {
+bool StillImageServiceControl::ReadStatus() {
   status_ = {};
   return layer_.QueryStatus(service_, status_) == ServiceError::kNone;
 }
 
-bool CWIAControl::OpenAndReadStatus(std::uint32_t manager_access,
-                                    std::string_view name,
-                                    std::uint32_t service_access) {
+bool StillImageServiceControl::OpenAndReadStatus(std::uint32_t manager_access,
+                                                 std::string_view name,
+                                                 std::uint32_t service_access) {
   if (!OpenHandles(manager_access, name, service_access)) return false;
   if (ReadStatus()) return true;
   // Forget handles that no longer answer; the next call opens new ones.
@@ -101,7 +102,7 @@ bool CWIAControl::OpenAndReadStatus(std::uint32_t manager_access,
   return false;
 }
 
-bool CWIAControl::QueryStatus(platform::ServiceStatus* status) {
+bool StillImageServiceControl::QueryStatus(platform::ServiceStatus* status) {
   if (status == nullptr) return false;
   if (!OpenAndReadStatus(platform::kScManagerAllAccess, kServiceName,
                          kWideServiceAccess)) {
@@ -111,13 +112,13 @@ bool CWIAControl::QueryStatus(platform::ServiceStatus* status) {
   return true;
 }
 
-bool CWIAControl::IsWIARunning() {
+bool StillImageServiceControl::IsWIARunning() {
   return OpenAndReadStatus(platform::kGenericExecute, kServiceNameUpper,
                            kNarrowServiceAccess) &&
          status_.dwCurrentState == platform::kServiceRunning;
 }
 
-bool CWIAControl::SetStartType(std::uint32_t start_type) {
+bool StillImageServiceControl::SetStartType(std::uint32_t start_type) {
   if (!HandlesOpen()) {
     QueryStatus(&status_);
     if (!HandlesOpen()) return false;
@@ -134,7 +135,7 @@ bool CWIAControl::SetStartType(std::uint32_t start_type) {
   return layer_.ChangeStartType(service_, start_type) == ServiceError::kNone;
 }
 
-bool CWIAControl::StopWIA() {
+bool StillImageServiceControl::StopWIA() {
   bool stopped = QueryStatus(&status_);
   const std::uint32_t start = Clock::TickCount();
   // Only a running service is asked to stop; one that is stopped or on its
@@ -159,7 +160,7 @@ bool CWIAControl::StopWIA() {
   return stopped && disabled;
 }
 
-void CWIAControl::KeepStartType() {
+void StillImageServiceControl::KeepStartType() {
   if (!HandlesOpen() || memory_.Recall()) return;
   // A configuration that cannot be read is said by SetStartType, which
   // fails on it.
@@ -168,7 +169,7 @@ void CWIAControl::KeepStartType() {
   if (config.error == ServiceError::kNone) memory_.Keep(config.start_type);
 }
 
-bool CWIAControl::StartWIA() {
+bool StillImageServiceControl::StartWIA() {
   const std::uint32_t start_type =
       memory_.Recall().value_or(platform::kServiceAutoStart);
   if (!SetStartType(start_type)) return false;
@@ -200,7 +201,7 @@ bool CWIAControl::StartWIA() {
   return true;
 }
 
-CWIAControl& JobWia(std::optional<CWIAControl>& wia) {
+StillImageServiceControl& JobWia(std::optional<StillImageServiceControl>& wia) {
   if (!wia) wia.emplace();
   return *wia;
 }
@@ -213,7 +214,7 @@ void PutBackStillImageService() {
       platform::MachineLock::TryTake(
           ScannerLockName(link::DeviceAddress::Usb()));
   if (!usb && usb.cause() == platform::MachineLockCause::kHeld) return;
-  CWIAControl().StartWIA();
+  StillImageServiceControl().StartWIA();
 }
 
 }  // namespace refloq::update

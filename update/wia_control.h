@@ -26,18 +26,18 @@ inline constexpr std::uint32_t kServiceStartLimitMs = 60000;
 // wait hint of 0 would make the wait a spin.
 inline constexpr std::uint32_t kServiceLeastPauseMs = 100;
 
-class CWIAControl {
+class StillImageServiceControl {
  public:
   // Over the process's service control layer and start-type memory.
-  CWIAControl();
+  StillImageServiceControl();
   // Over `layer`, with a start-type memory of the instance's own.
-  explicit CWIAControl(platform::ServiceControl& layer);
-  CWIAControl(platform::ServiceControl& layer,
-              platform::ServiceStartMemory& memory);
+  explicit StillImageServiceControl(platform::ServiceControl& layer);
+  StillImageServiceControl(platform::ServiceControl& layer,
+                           platform::ServiceStartMemory& memory);
   // Closes the open handles; leaves the service as it is.
-  virtual ~CWIAControl();
-  CWIAControl(const CWIAControl&) = delete;
-  CWIAControl& operator=(const CWIAControl&) = delete;
+  virtual ~StillImageServiceControl();
+  StillImageServiceControl(const StillImageServiceControl&) = delete;
+  StillImageServiceControl& operator=(const StillImageServiceControl&) = delete;
 
   // Reads the service's status into the last status and into `status`;
   // false for a null `status`, handles that cannot be opened, or a failed
@@ -91,7 +91,7 @@ class CWIAControl {
 };
 
 // A job's controller over the process's layer, made on its first use.
-CWIAControl& JobWia(std::optional<CWIAControl>& wia);
+StillImageServiceControl& JobWia(std::optional<StillImageServiceControl>& wia);
 
 // At a program's start, and when the window closes: when the process's
 // memory keeps a start type (a USB job disabled the service and the start

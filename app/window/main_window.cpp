@@ -28,7 +28,9 @@ class MainWindow::JobEvents final : public engine::RunListener {
                         : window_.update_rows_;
     rows.WriteJobReport(event.row, event.report);
   }
-  void OnUsbStateRead(int state) override { window_.ShowUsbState(state); }
+  void OnUsbStateRead(engine::UsbState state) override {
+    window_.ShowUsbState(state);
+  }
   void OnNotice(const engine::SearchNotice& notice) override {
     window_.view_.ShowMessage(engine::NoticeText(notice, window_.services_.ui),
                               notice.caption, MessageButtons::kOk);
@@ -155,13 +157,13 @@ void MainWindow::AddUsbRow() {
       /*enable_update_start=*/false);
 }
 
-int MainWindow::QueryUsbRow() {
-  const int state = engine::QueryUsbStatus();
+engine::UsbState MainWindow::QueryUsbRow() {
+  const engine::UsbState state = engine::QueryUsbStatus();
   ShowUsbState(state);
   return state;
 }
 
-void MainWindow::ShowUsbState(int state) {
+void MainWindow::ShowUsbState(engine::UsbState state) {
   if (const auto usb =
           model_.FindAddress(kIdDeviceTable, link::DeviceAddress::Usb())) {
     model_.SetStatus(kIdDeviceTable, usb->key,

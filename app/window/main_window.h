@@ -113,9 +113,9 @@ class MainWindow {
   void ShowAllStrings();
   void AddUsbRow();
   // QueryUsbStatus, its text written into the Device Table's "USB" row.
-  int QueryUsbRow();
+  engine::UsbState QueryUsbRow();
   // A USB status read, its text written into the Device Table's "USB" row.
-  void ShowUsbState(int state);
+  void ShowUsbState(engine::UsbState state);
   MessageAnswer Message(int text_id, MessageButtons buttons);
   std::string Ui(int id) const;
 

@@ -130,7 +130,7 @@ void MainWindow::MoveDown() {
     }
     // ProbeUsbForMove: ready or recovery mode moves; any other state
     // stays, unchecked, and says what kept it.
-    const int state = engine::QueryUsbStatus();
+    const engine::UsbState state = engine::QueryUsbStatus();
     const engine::DeviceState judged = engine::JudgeUsbState(state);
     if (judged.selectable) {
       model_.AppendRow(kIdUpdateTable, link::DeviceAddress::Usb(),

@@ -246,15 +246,15 @@ TEST_F(JobModel, TheUsbProbeChoosesTheRecoveryWorkerForUsbRowsOnly) {
   // ("usb" in any other case is no address at all: DeviceAddress.)
   struct Case {
     link::DeviceAddress address;
-    int probe_result;
+    UsbState probe_result;
     bool recovery;
     int probes;
   };
-  const Case cases[] = {{"USB", 6, true, 1},
-                        {"USB", 0, false, 1},
-                        {"USB", 4, false, 1},
-                        {"USB", -1, false, 1},
-                        {"127.0.0.2", 6, false, 0}};
+  const Case cases[] = {{"USB", UsbState::kRecovery, true, 1},
+                        {"USB", UsbState::kReady, false, 1},
+                        {"USB", UsbState::kBusy, false, 1},
+                        {"USB", UsbState::kNoAnswer, false, 1},
+                        {"127.0.0.2", UsbState::kRecovery, false, 0}};
   for (const Case& c : cases) {
     std::atomic<int> update_runs{0}, recovery_runs{0};
     int probes = 0;

@@ -336,7 +336,7 @@ TEST_F(RecoveryUsbJob, TheUsbRowKeepsItsTextsBesideANetworkRow) {
   workers.update = MakeUpdateWorker(environment_);
   workers.usb_recovery = MakeRecoveryUsbWorker(environment_);
   workers.query_usb_status = [this] {
-    return static_cast<int>(engine().State().status.wFWInfo);
+    return UsbStateOf(engine().State().status.wFWInfo);
   };
   const std::vector<CheckedRow> rows = {{0, "USB"}, {1, "127.0.0.2"}};
   StartJobs(board_, rows, workers);

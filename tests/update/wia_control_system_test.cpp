@@ -1,6 +1,6 @@
-// CWIAControl over the target's own service layer: the in-process stand-in
-// on Linux; advapi32 and Wine's own "stisvc" under Wine.  The service is
-// left as it was found.
+// StillImageServiceControl over the target's own service layer: the in-process
+// stand-in on Linux; advapi32 and Wine's own "stisvc" under Wine.  The service
+// is left as it was found.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,7 +56,7 @@ TEST_F(WiaControlSystem, ReadsTheServiceAndHonoursHandleRights) {
   const Observed before = Observe();
   ASSERT_TRUE(before.ok) << "no usable \"stisvc\" service";
   {
-    CWIAControl wia;
+    StillImageServiceControl wia;
     EXPECT_EQ(wia.IsWIARunning(), before.state == platform::kServiceRunning);
     // Handles opened by IsWIARunning carry no query-config right.
     ::testing::internal::CaptureStdout();
@@ -65,7 +65,7 @@ TEST_F(WiaControlSystem, ReadsTheServiceAndHonoursHandleRights) {
               "QueryServiceConfig failed (5)\n");
   }
   // Asking for the start type it already has changes nothing.
-  EXPECT_TRUE(CWIAControl().SetStartType(before.start_type));
+  EXPECT_TRUE(StillImageServiceControl().SetStartType(before.start_type));
   const Observed after = Observe();
   EXPECT_EQ(after.state, before.state);
   EXPECT_EQ(after.start_type, before.start_type);
@@ -85,17 +85,17 @@ TEST_F(WiaControlSystem, StopsDisablesAndRestartsTheService) {
   ASSERT_TRUE(before.ok) << "no usable \"stisvc\" service";
 
   {
-    CWIAControl wia;
+    StillImageServiceControl wia;
     EXPECT_TRUE(wia.StopWIA());
   }
   Observed now = Observe();
   EXPECT_EQ(now.state, platform::kServiceStopped);
   EXPECT_EQ(now.start_type, platform::kServiceDisabled);
-  EXPECT_FALSE(CWIAControl().IsWIARunning());
+  EXPECT_FALSE(StillImageServiceControl().IsWIARunning());
 
   {
     // Handles opened by IsWIARunning carry no query-config right.
-    CWIAControl wia;
+    StillImageServiceControl wia;
     EXPECT_FALSE(wia.IsWIARunning());
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(wia.SetStartType(platform::kServiceAutoStart));
@@ -104,7 +104,7 @@ TEST_F(WiaControlSystem, StopsDisablesAndRestartsTheService) {
   }
 
   {
-    CWIAControl wia;
+    StillImageServiceControl wia;
     EXPECT_TRUE(wia.StartWIA());
     EXPECT_TRUE(wia.IsWIARunning());
   }
@@ -113,7 +113,7 @@ TEST_F(WiaControlSystem, StopsDisablesAndRestartsTheService) {
   EXPECT_EQ(now.start_type, platform::kServiceAutoStart);
 
   // Leave the service as it was found.
-  CWIAControl wia;
+  StillImageServiceControl wia;
   if (before.state == platform::kServiceStopped) {
     EXPECT_TRUE(wia.StopWIA());
   }

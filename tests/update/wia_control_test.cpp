@@ -65,7 +65,7 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
   return out << c.name;
 }
 
-bool RunOperation(Operation operation, CWIAControl& wia) {
+bool RunOperation(Operation operation, StillImageServiceControl& wia) {
   switch (operation) {
     case Operation::kStopWia:
       return wia.StopWIA();
@@ -332,7 +332,7 @@ TEST_P(WiaControl, FollowsTheService) {
   std::uint32_t elapsed = 0;
   std::string printed;
   {
-    CWIAControl wia(scm);
+    StillImageServiceControl wia(scm);
     ::testing::internal::CaptureStdout();
     const std::uint32_t start = Clock::TickCount();
     result = RunOperation(c.operation, wia);
@@ -381,7 +381,7 @@ TEST(WiaControlHandles, AreOpenedOnceWithTheRightsOfTheFirstCaller) {
     SCOPED_TRACE(c.name);
     ScriptedServiceControl scm({.state = kStopped});
     {
-      CWIAControl wia(scm);
+      StillImageServiceControl wia(scm);
       if (c.is_running_first) {
         EXPECT_FALSE(wia.IsWIARunning());
       }
@@ -405,7 +405,7 @@ TEST(WiaControlHandles, AreOpenedOnceWithTheRightsOfTheFirstCaller) {
 
 TEST(WiaControlHandles, FailedStatusReadClosesThemAndTheNextCallReopens) {
   ScriptedServiceControl scm({.failing_reads_from = 0});
-  CWIAControl wia(scm);
+  StillImageServiceControl wia(scm);
   platform::ServiceStatus status;
   EXPECT_FALSE(wia.QueryStatus(&status));
   EXPECT_EQ(scm.open_handles(), 0u);
@@ -416,7 +416,7 @@ TEST(WiaControlHandles, FailedStatusReadClosesThemAndTheNextCallReopens) {
 
 TEST(WiaControlHandles, QueryStatusWithoutARecordFailsAndOpensNothing) {
   ScriptedServiceControl scm({});
-  CWIAControl wia(scm);
+  StillImageServiceControl wia(scm);
   EXPECT_FALSE(wia.QueryStatus(nullptr));
   EXPECT_TRUE(scm.calls().manager_access.empty());
   platform::ServiceStatus status;
@@ -467,14 +467,14 @@ TEST(WiaControlStartType, IsKeptAtTheStopAndPutBackAtTheStart) {
       ASSERT_TRUE(memory.Keep(*c.kept_before));
     }
     {
-      CWIAControl wia(scm, memory);
+      StillImageServiceControl wia(scm, memory);
       ASSERT_TRUE(wia.StopWIA());
       EXPECT_FALSE(wia.IsWIARunning() && !wia.StopWIA());
     }
     EXPECT_EQ(scm.start_type(), kDisabled);
     EXPECT_EQ(memory.Recall(), c.kept_after_stop);
     {
-      CWIAControl wia(scm, memory);
+      StillImageServiceControl wia(scm, memory);
       EXPECT_TRUE(wia.StartWIA());
     }
     EXPECT_EQ(scm.start_type(), c.start_type_after_start);
@@ -557,7 +557,7 @@ TEST(WiaControlWaits, PauseAtLeastTheLeastPauseEvenForAHintOfZero) {
     SCOPED_TRACE(c.name);
     ScriptedServiceControl scm(c.script);
     {
-      CWIAControl wia(scm);
+      StillImageServiceControl wia(scm);
       EXPECT_FALSE(RunOperation(c.operation, wia));
     }
     // Two reads around the loop, one per round.
