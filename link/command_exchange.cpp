@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "link/trace.h"
+#include "link/trace_lines.h"
 #include "platform/clock.h"
 
 namespace refloq::link {
@@ -66,7 +67,8 @@ LinkStatus TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
     if (count > 0) received += static_cast<std::uint32_t>(count);
     if (Clock::HasPassed(start, limit_ms)) {
       if (traced) {
-        AppendTraceLine("==>recv data time out", trace_path, trace_switch);
+        AppendTraceLine(trace_lines::kRecvDataTimeOut, trace_path,
+                        trace_switch);
       }
       return Fail(LinkCause::kTimedOut);
     }
@@ -78,7 +80,8 @@ LinkStatus TcpReceive(const DeviceConnection& connection, std::uint8_t* buffer,
     }
     if (received >= length) {
       if (traced) {
-        AppendTraceLine("==>Out recv data do-while", trace_path, trace_switch);
+        AppendTraceLine(trace_lines::kOutRecvDataDoWhile, trace_path,
+                        trace_switch);
       }
       return {};
     }
@@ -120,25 +123,26 @@ LinkStatus TcpSendData(DeviceConnection& connection, const std::uint8_t* data,
     return Fail(LinkCause::kIoError);
   }
   const std::uint32_t start = Clock::TickCount();
-  AppendTraceLine("==>In send data do-while", trace_path, trace_switch);
+  AppendTraceLine(trace_lines::kInSendDataDoWhile, trace_path, trace_switch);
   std::uint32_t sent = 0;
   for (;;) {
-    AppendTraceLine("==>Send data start", trace_path, trace_switch);
+    AppendTraceLine(trace_lines::kSendDataStart, trace_path, trace_switch);
     const std::int64_t count =
         platform::Send(connection.socket, data + sent, length - sent);
     const LinkCause failed = count < 0
                                  ? LinkCauseOf(platform::LastSocketError())
                                  : LinkCause::kIoError;
-    AppendTraceLine("==>Send data end", trace_path, trace_switch);
+    AppendTraceLine(trace_lines::kSendDataEnd, trace_path, trace_switch);
     if (count > 0) sent += static_cast<std::uint32_t>(count);
     // A phase that completes after the limit still succeeds.
     if (Clock::HasPassed(start, connection.data_timeout_ms) && sent < length) {
-      AppendTraceLine("==>Send data time out", trace_path, trace_switch);
+      AppendTraceLine(trace_lines::kSendDataTimeOut, trace_path, trace_switch);
       return Fail(LinkCause::kTimedOut);
     }
     if (count < 0) return Fail(failed);
     if (sent >= length) {
-      AppendTraceLine("==>Out send data do-while", trace_path, trace_switch);
+      AppendTraceLine(trace_lines::kOutSendDataDoWhile, trace_path,
+                      trace_switch);
       return {};
     }
   }

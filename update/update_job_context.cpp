@@ -3,6 +3,7 @@
 #include "link/command_exchange.h"
 #include "link/control_pipe.h"
 #include "link/trace.h"
+#include "link/trace_lines.h"
 #include "protocol/command_catalogue.h"
 #include "texts/string_ids.h"
 
@@ -29,28 +30,28 @@ void UpdateJobContext::Trace(std::string_view line) const {
 }
 
 void UpdateJobContext::TracedClose() {
-  Trace("==>Close connect start");
+  Trace(link::trace_lines::kCloseConnectStart);
   Close();
-  Trace("==>Close connect finish");
+  Trace(link::trace_lines::kCloseConnectFinish);
 }
 
 bool UpdateJobContext::PollStatus(std::string_view exchange,
                                   CloseFailureLine close_failure) {
-  Trace("==>Open connect start");
+  Trace(link::trace_lines::kOpenConnectStart);
   if (!Open()) return false;
-  Trace("==>Open connect finish");
+  Trace(link::trace_lines::kOpenConnectFinish);
   const StepLines lines = StepLinesOf(exchange);
   Trace(lines.start);
   bool read = ExchangeStatus();
   Trace(lines.finish);
-  Trace("==>Close connect start");
+  Trace(link::trace_lines::kCloseConnectStart);
   if (!Close()) {
     if (close_failure == CloseFailureLine::kWritten) {
-      Trace("==>Close connect fail");
+      Trace(link::trace_lines::kCloseConnectFail);
     }
     read = false;
   }
-  Trace("==>Close connect finish");
+  Trace(link::trace_lines::kCloseConnectFinish);
   return read;
 }
 
@@ -88,7 +89,7 @@ void UpdateJobContext::ExitText(int text_id) { job_.Finish(text_id); }
 
 bool UpdateJobContext::Stopped(void (UpdateJobContext::*exit)(int text_id)) {
   if (!job_.StopRequested()) return false;
-  Trace("==>Stop requested return");
+  Trace(link::trace_lines::kStopRequestedReturn);
   (this->*exit)(texts::kTextCancelled);
   return true;
 }
@@ -137,9 +138,9 @@ void UpdateJobContext::ExitPipeRelease(int text_id) {
 
 bool UpdateJobContext::SendUnlock(std::string_view key_start,
                                   std::string_view key_finish) {
-  if (!key_start.empty()) Trace("==>Send REFLOQ_UNLOCK_SCANNER cmd start");
+  if (!key_start.empty()) Trace(link::trace_lines::kSendUnlockCmdStart);
   const bool sent = SendCommand(protocol::kRefloqUnlockScanner);
-  if (!key_start.empty()) Trace("==>Send REFLOQ_UNLOCK_SCANNER cmd finish");
+  if (!key_start.empty()) Trace(link::trace_lines::kSendUnlockCmdFinish);
   if (!sent) return false;
   if (!key_start.empty()) Trace(key_start);
   const bool key_sent = SendBytes(lock_key);
@@ -161,14 +162,14 @@ void UpdateJobContext::ExitUnlock(int text_id) {
 void UpdateJobContext::ExitFirmwareUnlock(std::string_view key_start,
                                           std::string_view key_finish) {
   if (usb()) {
-    Trace("==>Control pipe unlock start");
+    Trace(link::trace_lines::kControlPipeUnlockStart);
     UnlockPipe();
-    Trace("==>Control pipe unlock finish");
+    Trace(link::trace_lines::kControlPipeUnlockFinish);
   }
   TracedClose();
-  Trace("==>Open connect start");
+  Trace(link::trace_lines::kOpenConnectStart);
   const bool opened = Open();
-  Trace("==>Open connect finish");
+  Trace(link::trace_lines::kOpenConnectFinish);
   if (opened) SendUnlock(key_start, key_finish);
   job_.WriteFinal(texts::kTextSendFwFailed);
   UnlockPipe();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "link/device_connection.h"
+#include "link/trace_lines.h"
 #include "protocol/command_block.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/device_status.h"
@@ -93,7 +94,7 @@ class UpdateJobContext : public JobConnection {
     if (!lines.finish) open.finish.clear();
     const auto open_connection = [this] { return Open(); };
     const bool opened = Step(open, open_connection, exit);
-    if (opened && lines.success) Trace("==>Open connect success");
+    if (opened && lines.success) Trace(link::trace_lines::kOpenConnectSuccess);
     return opened;
   }
   // Closes the connection between "==>Close connect start" and

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "link/trace.h"
+#include "link/trace_lines.h"
 #include "platform/clock.h"
 #include "platform/machine_lock.h"
 #include "protocol/command_catalogue.h"
@@ -64,11 +65,12 @@ class WorkflowFixture : public ::testing::Test {
   }
 
   static bool IsLinkDataLine(std::string_view line) {
+    namespace lines = link::trace_lines;
     static const std::string_view kLinkLines[] = {
-        "==>In send data do-while",  "==>Send data start",
-        "==>Send data end",          "==>Send data time out",
-        "==>Out send data do-while", "==>recv data time out",
-        "==>Out recv data do-while"};
+        lines::kInSendDataDoWhile,  lines::kSendDataStart,
+        lines::kSendDataEnd,        lines::kSendDataTimeOut,
+        lines::kOutSendDataDoWhile, lines::kRecvDataTimeOut,
+        lines::kOutRecvDataDoWhile};
     return std::find(std::begin(kLinkLines), std::end(kLinkLines), line) !=
            std::end(kLinkLines);
   }
