@@ -33,13 +33,15 @@ using PlaintextPieces = std::function<void(std::span<const std::uint8_t>)>;
 // context, so calls may run on several threads at once.  on_piece, when
 // given, sees the plaintext piece by piece; when the result is not clean,
 // the runs it saw are no payload.
-DecipherResult AesDecipher(const std::uint8_t* input, std::uint8_t* output,
-                           std::int32_t length,
-                           const PlaintextPieces& on_piece = {});
+[[nodiscard]] DecipherResult AesDecipher(const std::uint8_t* input,
+                                         std::uint8_t* output,
+                                         std::int32_t length,
+                                         const PlaintextPieces& on_piece = {});
 
 // The count alone: a final block with bad padding adds nothing, a partial
 // final block is dropped.  The header check relies on exactly this count.
-std::int32_t AesDecryptBuffer(const std::uint8_t* input, std::uint8_t* output,
-                              std::int32_t length);
+[[nodiscard]] std::int32_t AesDecryptBuffer(const std::uint8_t* input,
+                                            std::uint8_t* output,
+                                            std::int32_t length);
 
 }  // namespace refloq::firmware

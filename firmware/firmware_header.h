@@ -18,6 +18,6 @@ std::array<std::uint8_t, kMarkerBlockSize> MarkerBlock();
 // to the marker block.  A second block with bad padding still passes (it
 // adds no bytes); one with valid short padding makes the count exceed 16
 // and fails.  A null pointer gives false.
-bool CheckFirmwareHeader(const std::uint8_t* stored);
+[[nodiscard]] bool CheckFirmwareHeader(const std::uint8_t* stored);
 
 }  // namespace refloq::firmware

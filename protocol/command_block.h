@@ -45,6 +45,6 @@ void BuildCommandBlock(CommandBlockBytes& block, std::uint8_t bCommand,
                        std::uint32_t dwLength);
 
 // True for the four transfer types above.
-bool IsKnownTransferType(std::uint8_t bTransferType);
+[[nodiscard]] bool IsKnownTransferType(std::uint8_t bTransferType);
 
 }  // namespace refloq::protocol

@@ -38,8 +38,8 @@ LoginAnswer BuildLoginAnswer(const ChallengeValue& challenge,
 
 // The scanner's check of a deciphered answer: 193 bytes ending in a line
 // feed, the same challenge value, and the answer hash its password gives.
-bool CheckLoginAnswer(std::span<const std::uint8_t> deciphered,
-                      const ChallengeValue& challenge,
-                      const LoginPassword& password);
+[[nodiscard]] bool CheckLoginAnswer(std::span<const std::uint8_t> deciphered,
+                                    const ChallengeValue& challenge,
+                                    const LoginPassword& password);
 
 }  // namespace refloq::protocol

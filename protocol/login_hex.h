@@ -16,6 +16,6 @@ HexText HexSha256(std::span<const std::uint8_t> bytes);
 
 // A fresh nonce: the hex SHA-256 of 32 random bytes; none when the random
 // generator fails.
-std::optional<HexText> MakeNonceText();
+[[nodiscard]] std::optional<HexText> MakeNonceText();
 
 }  // namespace refloq::protocol

@@ -34,7 +34,8 @@ struct SaltedBinary {
 // Decodes the Base64 of a salted text up to its first byte that is not
 // Base64 (line feeds and blanks are Base64 here).  None when the binary is
 // too short to hold the header and one cipher block.
-std::optional<SaltedBinary> ParseSaltedText(std::span<const std::uint8_t> text);
+[[nodiscard]] std::optional<SaltedBinary> ParseSaltedText(
+    std::span<const std::uint8_t> text);
 
 // Deciphers a salted text.  The text may be followed by zero bytes (or any
 // byte that is not Base64): decoding stops there and uses what came before.
@@ -42,16 +43,16 @@ std::optional<SaltedBinary> ParseSaltedText(std::span<const std::uint8_t> text);
 // yields other bytes, since the padding check is not examined either; the
 // deciphered blocks are returned with the padding removed when it is valid.
 // Input too short to hold a salt and one cipher block yields no bytes.
-std::vector<std::uint8_t> DecryptSaltedText(std::span<const std::uint8_t> text,
-                                            const LoginPassword& password);
+[[nodiscard]] std::vector<std::uint8_t> DecryptSaltedText(
+    std::span<const std::uint8_t> text, const LoginPassword& password);
 
 // Enciphers the plaintext with a fresh random salt and returns the salted
 // text; empty only if the random generator or the cipher fails.
-std::string EncryptSaltedText(std::span<const std::uint8_t> plaintext,
-                              const LoginPassword& password);
+[[nodiscard]] std::string EncryptSaltedText(
+    std::span<const std::uint8_t> plaintext, const LoginPassword& password);
 
 // The same with a given salt (the simulator's fixtures and the tests).
-std::string EncryptSaltedTextWithSalt(
+[[nodiscard]] std::string EncryptSaltedTextWithSalt(
     std::span<const std::uint8_t> plaintext, const LoginPassword& password,
     std::span<const std::uint8_t, kSaltSize> salt);
 

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   // 1. One cold load of the embedded image, as "Update Start" does it.  The
   // cipher library is set up first so that its own tables do not count.
   std::uint8_t warm[16] = {};
-  AesDecipher(warm, warm, sizeof warm);
+  (void)AesDecipher(warm, warm, sizeof warm);  // only warms the library
   const bool peak_reset = refloq::tools::ResetPeak();
   const long rss_before = refloq::tools::StatusKb("VmRSS");
   const long peak_before = refloq::tools::StatusKb("VmHWM");
