@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/thread_seams.h"
 #include "protocol/command_routines.h"
 #include "protocol/device_status.h"
 
@@ -50,7 +51,10 @@ void ConfirmScanners(std::span<const link::DeviceAddress> addresses,
   };
   std::vector<std::thread> workers;
   const std::size_t count = std::min(kConfirmThreads, addresses.size());
-  for (std::size_t i = 0; i < count; ++i) workers.emplace_back(work);
+  // The workers query with the search's seams (an engine's scanner port).
+  for (std::size_t i = 0; i < count; ++i) {
+    workers.emplace_back(platform::CarryThreadSeams(work));
+  }
 
   for (std::size_t delivered = 0; delivered < addresses.size(); ++delivered) {
     std::unique_lock lock(mutex);

@@ -1,7 +1,9 @@
 #include "engine/engine.h"
 
 #include <atomic>
+#include <functional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "discovery/rediscovery.h"
@@ -71,6 +73,26 @@ class Engine::Sink final : public update::JobReportSink {
   std::set<int> began_;
 };
 
+// Starts each worker with the engine's seams installed on its thread.
+class Engine::SeamLauncher final : public update::ThreadLauncher {
+ public:
+  SeamLauncher(update::ThreadLauncher& inner,
+               const platform::ThreadSeams& seams)
+      : inner_(inner), seams_(seams) {}
+  bool Launch(std::function<void()> body, std::thread& thread) override {
+    return inner_.Launch(
+        [this, body = std::move(body)] {
+          const platform::ThreadSeamsScope scope(&seams_);
+          body();
+        },
+        thread);
+  }
+
+ private:
+  update::ThreadLauncher& inner_;
+  const platform::ThreadSeams& seams_;
+};
+
 class Engine::Idle final : public update::IdleListener {
  public:
   explicit Idle(Engine& engine) : engine_(engine) {}
@@ -88,7 +110,11 @@ Engine::Engine(EngineContext context)
       update_sink_(std::make_unique<Sink>(*this, JobKind::kUpdate)),
       recover_sink_(std::make_unique<Sink>(*this, JobKind::kRecoverFw)),
       idle_(std::make_unique<Idle>(*this)),
-      board_(std::make_unique<update::JobBoard>(*update_sink_, *idle_)) {}
+      board_(std::make_unique<update::JobBoard>(*update_sink_, *idle_)),
+      launcher_(std::make_unique<SeamLauncher>(
+          context_.launcher != nullptr ? *context_.launcher
+                                       : update::DefaultThreadLauncher(),
+          context_.seams)) {}
 
 Engine::~Engine() { Close(); }
 
@@ -108,6 +134,7 @@ link::DeviceAddress Engine::AddressOf(JobKind kind, int row) const {
 }
 
 void Engine::RunUpdate(const RunRequest& request) {
+  const platform::ThreadSeamsScope seams = OnThisThread();
   std::vector<update::CheckedRow> rows;
   {
     std::lock_guard lock(rows_mutex_);
@@ -147,13 +174,11 @@ void Engine::RunUpdate(const RunRequest& request) {
     Emit([state](RunListener& l) { l.OnUsbStateRead(state); });
     return state;
   };
-  update::ThreadLauncher& launcher = context_.launcher != nullptr
-                                         ? *context_.launcher
-                                         : update::DefaultThreadLauncher();
-  update::StartJobs(*board_, rows, workers, launcher, request.options.limits);
+  update::StartJobs(*board_, rows, workers, *launcher_, request.options.limits);
 }
 
 bool Engine::RecoverFw(const RunImage& image) {
+  const platform::ThreadSeamsScope seams = OnThisThread();
   {
     std::lock_guard lock(rows_mutex_);
     if (!board_->slots().IsBusy(0)) usb_job_started_ = true;
@@ -162,10 +187,8 @@ bool Engine::RecoverFw(const RunImage& image) {
   environment.firmware = image.bytes;
   environment.firmware_owner = image.owner;
   environment.steps = context_.steps;
-  update::ThreadLauncher& launcher = context_.launcher != nullptr
-                                         ? *context_.launcher
-                                         : update::DefaultThreadLauncher();
-  return update::StartRecoverFw(*board_, *recover_sink_, environment, launcher);
+  return update::StartRecoverFw(*board_, *recover_sink_, environment,
+                                *launcher_);
 }
 
 std::vector<link::DeviceAddress> Engine::RequestStop() {
@@ -207,6 +230,7 @@ void Engine::Close() {
   }
   board_->slots().WaitForWorkers(100, 1000);
   if (!usb_job_started_) return;
+  const platform::ThreadSeamsScope seams = OnThisThread();
   // The start type the first USB job found comes back (not forced to
   // automatic).
   update::PutBackStillImageService();

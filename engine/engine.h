@@ -78,6 +78,14 @@ class Engine {
   // must outlive the engine's jobs.
   void Subscribe(RunListener& listener);
 
+  // The engine's seams on the calling thread while the scope lives: for
+  // the searches, logins and status reads (finding.h, login.h,
+  // scanner_state.h) a front end runs for this engine.  The engine's own
+  // calls and threads have them anyway.
+  [[nodiscard]] platform::ThreadSeamsScope OnThisThread() const {
+    return platform::ThreadSeamsScope(&context_.seams);
+  }
+
   // Starts one job per scanner, in order, 1000 ms apart, as far as the
   // options and a stop request allow; returns when every scanner has its
   // job or its final report.  A USB scanner in recovery mode gets the
@@ -85,7 +93,7 @@ class Engine {
   void RunUpdate(const RunRequest& request);
   // The Recover FW job on the USB scanner with `image`, in slot 0, when
   // that slot is free; then a 1000 ms pause.  Whether a job started.
-  bool RecoverFw(const RunImage& image);
+  [[nodiscard]] bool RecoverFw(const RunImage& image);
 
   // A stop request: no job starts any more, and each running job stops
   // at its next safe point before its image.  Returns the addresses of
@@ -110,6 +118,7 @@ class Engine {
  private:
   class Sink;
   class Idle;
+  class SeamLauncher;
   void Emit(const auto& call);
   link::DeviceAddress AddressOf(JobKind kind, int row) const;
 
@@ -119,6 +128,7 @@ class Engine {
   std::unique_ptr<Sink> recover_sink_;
   std::unique_ptr<Idle> idle_;
   std::unique_ptr<update::JobBoard> board_;
+  std::unique_ptr<SeamLauncher> launcher_;
   bool IsIdle() const;
   void Wake();
 

@@ -37,8 +37,8 @@ using AddressSearchResult = Result<FoundScanner, AddressSearchCause>;
     const std::function<bool(const link::DeviceAddress&)>& is_known);
 
 // One thing a user is told: a text by its string id, or one of the fixed
-// texts that are not in the string table, with its caption (empty: the
-// program's name).
+// texts the program carries besides its numbered texts, with its caption
+// (empty: the program's name).
 struct SearchNotice {
   int text_id = 0;
   std::string_view fixed_text;
@@ -49,10 +49,10 @@ struct SearchNotice {
 std::string NoticeText(const SearchNotice& notice,
                        const std::function<std::string(int id)>& ui);
 
-// What the window tells of a search's end, in order: for the network
+// What a user is told of a search's end, in order: for the network
 // search at most one "Device Not Found.  Please Check." and "Add IP
 // Address Success." when it found scanners; the missing probe template's
-// box; for the search by address "Device Not Found.  Please Check." or
+// notice; for the search by address "Device Not Found.  Please Check." or
 // "Device is Busy." ("Search Device is Busy").
 std::vector<SearchNotice> NoticesOf(const NetworkSearchResult& result);
 std::vector<SearchNotice> NoticesOf(const AddressSearchResult& result);

@@ -21,6 +21,7 @@
 
 namespace refloq::engine {
 
+using update::UsbState;
 using WallTime = std::chrono::system_clock::time_point;
 using update::JobFacts;
 using update::JobOutcome;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/thread_seams.h"
 #include "platform/user_language.h"
 
 namespace refloq::link {
@@ -59,6 +60,10 @@ LinkCause LinkCauseOf(platform::SocketError error) {
 }
 
 std::uint16_t ScannerTcpPort() {
+  if (const platform::ThreadSeams* seams = platform::CurrentThreadSeams();
+      seams != nullptr && seams->scanner_tcp_port != 0) {
+    return seams->scanner_tcp_port;
+  }
   const std::uint16_t port = g_tcp_port.load(std::memory_order_relaxed);
   return port != 0 ? port : kScannerTcpPort;
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/thread_seams.h"
+
 namespace refloq::platform {
 namespace {
 
@@ -10,6 +12,10 @@ std::atomic<ServiceControl*> g_layer{nullptr};
 }  // namespace
 
 ServiceControl& CurrentServiceControl() {
+  if (const ThreadSeams* seams = CurrentThreadSeams();
+      seams != nullptr && seams->service_control != nullptr) {
+    return *seams->service_control;
+  }
   ServiceControl* layer = g_layer.load(std::memory_order_acquire);
   return layer != nullptr ? *layer : SystemServiceControl();
 }

@@ -10,6 +10,7 @@
 #include "platform/module_path.h"
 #include "platform/service_control.h"
 #include "platform/state_folder.h"
+#include "platform/thread_seams.h"
 
 namespace refloq::platform {
 namespace {
@@ -105,6 +106,10 @@ std::string ServiceStartMemoryPath() {
 }
 
 ServiceStartMemory& CurrentServiceStartMemory() {
+  if (const ThreadSeams* seams = CurrentThreadSeams();
+      seams != nullptr && seams->service_start_memory != nullptr) {
+    return *seams->service_start_memory;
+  }
   ServiceStartMemory* memory = g_memory.load(std::memory_order_acquire);
   return memory != nullptr ? *memory : SystemServiceStartMemory();
 }

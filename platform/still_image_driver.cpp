@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/still_image_default.h"
+#include "platform/thread_seams.h"
 
 namespace refloq::platform {
 namespace {
@@ -16,6 +17,10 @@ std::atomic<std::uint32_t> g_identity{std::uint32_t{kDefaultScannerUsbVendorId}
 }  // namespace
 
 StillImageDriver& CurrentStillImageDriver() {
+  if (const ThreadSeams* seams = CurrentThreadSeams();
+      seams != nullptr && seams->still_image_driver != nullptr) {
+    return *seams->still_image_driver;
+  }
   StillImageDriver* driver = g_driver.load(std::memory_order_acquire);
   return driver ? *driver : internal::DefaultStillImageDriver();
 }

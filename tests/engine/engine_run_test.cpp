@@ -1,7 +1,8 @@
 // The engine's update runs against simulated scanners, as a front end
 // sees them: the events of each row in order (began, reports, ended),
-// the outcome of each kind of scanner, a stop that leaves rows without a
-// job, and two engines with their own contexts side by side.
+// the outcome and the cause of each kind of scanner, a stop that leaves
+// rows without a job, and two engines with their own contexts (step sink,
+// scanner port, USB driver, service layer) side by side.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/scanner_state.h"
 #include "link/device_connection.h"
 #include "platform/clock.h"
 #include "sim/fleet.h"
+#include "sim/usb_front_end.h"
 #include "tests/sim/support/simulated_scanner.h"
+#include "tests/update/support/scripted_service_control.h"
 #include "texts/string_ids.h"
 
 namespace refloq::engine::testing {
@@ -34,10 +38,13 @@ sim::ScannerSetup UpdatableScanner(int i) {
   return setup;
 }
 
-// Simulated scanners on 127.0.0.2, .3, ... at a port of this run's own.
+// Simulated scanners on 127.0.0.2, .3, ... at a port of this run's own,
+// which the process's link uses unless `own_port` keeps it to the fleet
+// (an engine then reaches it through its context's seams).
 class Fleet {
  public:
-  explicit Fleet(std::vector<sim::ScannerSetup> scanners) {
+  explicit Fleet(std::vector<sim::ScannerSetup> scanners,
+                 bool own_port = false) {
     platform::Clock::SetScale(50.0);
     sim::Scenario scenario;
     scenario.port =
@@ -45,8 +52,10 @@ class Fleet {
     scenario.scanners = std::move(scanners);
     std::string error;
     EXPECT_TRUE(fleet_.Start(scenario, error)) << error;
-    port_.emplace(scenario.port);
+    port_number_ = scenario.port;
+    if (!own_port) port_.emplace(scenario.port);
   }
+  std::uint16_t port() const { return port_number_; }
   ~Fleet() { fleet_.Stop(); }
   sim::DeviceEngine& engine(int i) {
     return fleet_.engine(static_cast<std::size_t>(i));
@@ -54,6 +63,7 @@ class Fleet {
 
  private:
   sim::Fleet fleet_;
+  std::uint16_t port_number_ = 0;
   std::optional<link::ScopedScannerTcpPort> port_;
 };
 
@@ -145,29 +155,32 @@ void RunToEnd(Engine& engine, const RunRequest& request) {
 TEST(EngineRun, EachRowBeginsReportsAndEndsInOrderWithItsOutcome) {
   std::vector<sim::ScannerSetup> setups = {
       UpdatableScanner(0), UpdatableScanner(1), UpdatableScanner(2),
-      UpdatableScanner(3)};
+      UpdatableScanner(3), UpdatableScanner(4)};
   setups[1].timeline->image_reply_error = 0x7001;  // fails at the image
   setups[2].state.status.bSleep = 1;               // wakes after a while
   setups[2].timeline->wake_after_ms = 3000;
-  setups[3].refuse_connections = true;  // nobody listens
+  setups[3].refuse_connections = true;       // nobody listens
+  setups[4].faults.push_back(sim::Fault{});  // accepts, never answers
   Fleet fleet(setups);
   EventLog log;
   Engine engine({});
   engine.Subscribe(log);
-  RunToEnd(engine, RequestFor(0, 4));
+  RunToEnd(engine, RequestFor(0, 5));
 
   struct Expected {
     JobOutcome outcome;
     int text_id;
+    std::optional<link::LinkCause> cause;
   };
   const Expected expected[] = {
-      {JobOutcome::kSucceeded, texts::kTextSuccess},
-      {JobOutcome::kFailed, 0},
-      {JobOutcome::kSucceeded, texts::kTextSuccess},
-      {JobOutcome::kFailed, 0},
+      {JobOutcome::kSucceeded, texts::kTextSuccess, std::nullopt},
+      {JobOutcome::kFailed, 0, std::nullopt},  // the scanner said no
+      {JobOutcome::kSucceeded, texts::kTextSuccess, std::nullopt},
+      {JobOutcome::kFailed, 0, link::LinkCause::kRefused},
+      {JobOutcome::kFailed, 0, link::LinkCause::kTimedOut},
   };
-  ASSERT_EQ(log.RowCount(), 4u);
-  for (int row = 0; row < 4; ++row) {
+  ASSERT_EQ(log.RowCount(), 5u);
+  for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
     const auto entries = log.Of(row);
     ASSERT_GE(entries.size(), 3u);
@@ -190,6 +203,7 @@ TEST(EngineRun, EachRowBeginsReportsAndEndsInOrderWithItsOutcome) {
     const JobEndedEvent& ended = *entries.back().ended;
     EXPECT_TRUE(ended.had_job);
     EXPECT_EQ(ended.outcome, expected[row].outcome);
+    EXPECT_EQ(ended.cause, expected[row].cause);
     if (expected[row].text_id != 0) {
       EXPECT_EQ(ended.text_id, expected[row].text_id);
     }
@@ -248,6 +262,67 @@ TEST(EngineRun, TwoEnginesKeepTheirOwnJobsEventsAndStepLines) {
   EXPECT_EQ(lines_a.count(address_b), 0u);
   EXPECT_GT(lines_b.count(address_b), 0u);
   EXPECT_EQ(lines_b.count(address_a), 0u);
+}
+
+// Each engine reaches only the scanners of its own context: two fleets on
+// ports of their own (neither is the process's), a USB scanner behind one
+// engine's driver and none behind the other's, and the still-image
+// service stopped and put back through each engine's own service layer.
+TEST(EngineRun, TwoEnginesReachTheirScannersThroughTheirOwnSeams) {
+  Fleet fleet_a({UpdatableScanner(0)}, /*own_port=*/true);
+  Fleet fleet_b({UpdatableScanner(1)}, /*own_port=*/true);
+  sim::DeviceEngine usb_scanner;
+  sim::UsbFrontEnd usb_a;
+  usb_a.Attach(0, &usb_scanner);
+  sim::UsbFrontEnd usb_b;  // nothing plugged in
+  update::testing::ScriptedServiceControl service_a({});
+  update::testing::ScriptedServiceControl service_b({});
+  platform::HeldServiceStartMemory memory_a;
+  platform::HeldServiceStartMemory memory_b;
+
+  EngineContext context_a;
+  context_a.seams = {&usb_a, &service_a, &memory_a, fleet_a.port()};
+  EngineContext context_b;
+  context_b.seams = {&usb_b, &service_b, &memory_b, fleet_b.port()};
+  Engine a(context_a);
+  Engine b(context_b);
+  {
+    const auto scope = a.OnThisThread();
+    EXPECT_TRUE(ReadStatus(link::DeviceAddress::Usb()).answered);
+  }
+  {
+    const auto scope = b.OnThisThread();
+    EXPECT_FALSE(ReadStatus(link::DeviceAddress::Usb()).answered);
+  }
+
+  EventLog log_a;
+  EventLog log_b;
+  a.Subscribe(log_a);
+  b.Subscribe(log_b);
+  RunRequest usb_and_b = RequestFor(1, 1);
+  usb_and_b.scanners.insert(usb_and_b.scanners.begin(),
+                            {0, link::DeviceAddress::Usb()});
+  usb_and_b.scanners[1].row = 1;
+  std::thread other([&] { RunToEnd(b, usb_and_b); });
+  RunToEnd(a, RequestFor(0, 1));
+  other.join();
+
+  ASSERT_TRUE(log_a.EndOf(0).has_value());
+  EXPECT_EQ(log_a.EndOf(0)->outcome, JobOutcome::kSucceeded);
+  ASSERT_TRUE(log_b.EndOf(0).has_value());
+  EXPECT_EQ(log_b.EndOf(0)->outcome, JobOutcome::kFailed);
+  EXPECT_EQ(log_b.EndOf(0)->cause, link::LinkCause::kNoDevice);
+  ASSERT_TRUE(log_b.EndOf(1).has_value());
+  EXPECT_EQ(log_b.EndOf(1)->outcome, JobOutcome::kSucceeded);
+  EXPECT_EQ(fleet_a.engine(0).State().images.size(), 1u);
+  EXPECT_EQ(fleet_b.engine(0).State().images.size(), 1u);
+  // Only b ran a USB job: its layer stopped the service and put its start
+  // type back; a's was never opened.
+  EXPECT_GT(service_b.calls().stop_controls, 0);
+  EXPECT_GT(service_b.calls().starts, 0);
+  EXPECT_EQ(service_b.state(), platform::kServiceRunning);
+  EXPECT_TRUE(service_a.calls().manager_access.empty());
+  EXPECT_FALSE(memory_b.Recall().has_value());
 }
 
 }  // namespace
