@@ -68,7 +68,9 @@ bool LoadLanguageLibrary(const std::string& module_path,
   const std::string folder =
       parts.drive + parts.folder + kLanguageFolder + platform::kPathSeparator;
   // An existing folder, or one that cannot be made, is no obstacle.
-  if (folder_policy == LanguageFolder::kCreate) platform::CreateFolder(folder);
+  if (folder_policy == LanguageFolder::kCreate) {
+    (void)platform::CreateFolder(folder);
+  }
 
   const std::string name = LanguageLibraryName(lang_id);
   if (name.empty()) return false;

@@ -50,9 +50,10 @@ Status<SearchCause> SendProbe(std::string_view message_id,
   if (!BindProbePort(socket, local)) return failed;
   if (!platform::SetMulticastTtl(socket.handle, kProbeTtl)) return failed;
   // The probe leaves through the adapter of its local address.
-  platform::SetMulticastInterface(socket.handle, local);
+  // (Best effort: without it the system's route chooses.)
+  (void)platform::SetMulticastInterface(socket.handle, local);
   // Best effort: a smaller buffer still works for a smaller fleet.
-  platform::SetReceiveBufferSize(socket.handle, kReceiveBufferBytes);
+  (void)platform::SetReceiveBufferSize(socket.handle, kReceiveBufferBytes);
 
   const auto probe = FillProbe(StoredProbeTemplate(), message_id);
   if (!probe) return Fail(SearchCause::kNoProbeTemplate);

@@ -93,7 +93,7 @@ class Engine {
   void RunUpdate(const RunRequest& request);
   // The Recover FW job on the USB scanner with `image`, in slot 0, when
   // that slot is free; then a 1000 ms pause.  Whether a job started.
-  [[nodiscard]] bool RecoverFw(const RunImage& image);
+  bool RecoverFw(const RunImage& image);
 
   // A stop request: no job starts any more, and each running job stops
   // at its next safe point before its image.  Returns the addresses of

@@ -12,6 +12,6 @@ namespace refloq::platform {
 // Converts UTF-8 `text` into `bytes`; false (and `bytes` empty) when the
 // text is not valid UTF-8 or holds a character the code page cannot hold.
 // Every intermediate copy is wiped: the text may be a password.
-bool ToAnsiCodePage(std::string_view text, std::string& bytes);
+[[nodiscard]] bool ToAnsiCodePage(std::string_view text, std::string& bytes);
 
 }  // namespace refloq::platform

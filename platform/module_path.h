@@ -32,6 +32,6 @@ std::string ModuleFolder();
 
 // Creates one folder (CreateDirectoryW; mkdir on Linux).  True when it was
 // created; false when it exists already or cannot be made.
-bool CreateFolder(const std::string& path);
+[[nodiscard]] bool CreateFolder(const std::string& path);
 
 }  // namespace refloq::platform

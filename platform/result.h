@@ -53,8 +53,9 @@ class [[nodiscard]] Status {
 template <typename T, typename Cause>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Result(Failure<Cause> failure)  // NOLINT
+  Result(T value)
+      : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(Failure<Cause> failure)                             // NOLINT
       : state_(std::in_place_index<1>, failure.cause) {}
 
   bool ok() const { return state_.index() == 0; }

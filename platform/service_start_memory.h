@@ -25,7 +25,7 @@ class ServiceStartMemory {
   virtual std::optional<std::uint32_t> Recall() = 0;
   // Keeps `start_type` in place of any kept before; false when it could
   // not be kept.
-  virtual bool Keep(std::uint32_t start_type) = 0;
+  [[nodiscard]] virtual bool Keep(std::uint32_t start_type) = 0;
   // Forgets the kept start type (once it is put back).
   virtual void Forget() = 0;
 };
@@ -34,7 +34,7 @@ class ServiceStartMemory {
 class HeldServiceStartMemory final : public ServiceStartMemory {
  public:
   std::optional<std::uint32_t> Recall() override;
-  bool Keep(std::uint32_t start_type) override;
+  [[nodiscard]] bool Keep(std::uint32_t start_type) override;
   void Forget() override;
 
  private:
@@ -50,7 +50,7 @@ class FileServiceStartMemory final : public ServiceStartMemory {
  public:
   explicit FileServiceStartMemory(std::string path);
   std::optional<std::uint32_t> Recall() override;
-  bool Keep(std::uint32_t start_type) override;
+  [[nodiscard]] bool Keep(std::uint32_t start_type) override;
   void Forget() override;
 
  private:

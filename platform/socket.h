@@ -25,7 +25,7 @@ inline constexpr Ipv4Address kAnyAddress = {0, 0, 0, 0};
 
 // Starts one use of the sockets library (WSAStartup 2.2 on Windows; the
 // library counts starts per process).  Nothing to do on Linux.
-bool StartSockets();
+[[nodiscard]] bool StartSockets();
 // Ends one use started by StartSockets (WSACleanup).
 void StopSockets();
 // Uses started and not yet ended in this process (tests).
@@ -48,7 +48,7 @@ SocketError LastSocketError();
 // --- TCP -------------------------------------------------------------------
 
 SocketHandle CreateTcpSocket();
-bool SetNonBlocking(SocketHandle socket, bool non_blocking);
+[[nodiscard]] bool SetNonBlocking(SocketHandle socket, bool non_blocking);
 // Starts a connect; the result is not reported (a non-blocking connect
 // normally says it would block).  WaitConnected tells how it ended.
 void StartConnect(SocketHandle socket, const Ipv4Address& address,
@@ -58,14 +58,16 @@ void StartConnect(SocketHandle socket, const Ipv4Address& address,
 // reported, a connect still pending at the limit fails kTimedOut.
 [[nodiscard]] Status<SocketError> WaitConnected(SocketHandle socket,
                                                 std::uint32_t timeout_ms);
-bool SetSendTimeout(SocketHandle socket, std::uint32_t timeout_ms);
-bool SetReceiveTimeout(SocketHandle socket, std::uint32_t timeout_ms);
+[[nodiscard]] bool SetSendTimeout(SocketHandle socket,
+                                  std::uint32_t timeout_ms);
+[[nodiscard]] bool SetReceiveTimeout(SocketHandle socket,
+                                     std::uint32_t timeout_ms);
 // True when a send time-out is in place on the socket.
 bool HasSendTimeout(SocketHandle socket);
 // The Windows meaning of SO_SNDBUF 0 ("no buffering") has no Linux
 // counterpart; see the platform file for what each target does.
-bool SetSendBufferSize(SocketHandle socket, int bytes);
-bool SetNoDelay(SocketHandle socket, bool on);
+[[nodiscard]] bool SetSendBufferSize(SocketHandle socket, int bytes);
+[[nodiscard]] bool SetNoDelay(SocketHandle socket, bool on);
 // Shuts both directions down; errors are ignored.
 void ShutdownBoth(SocketHandle socket);
 // Ends our sending direction only (the peer reads the end after the bytes
@@ -109,9 +111,9 @@ std::uint16_t LocalPort(SocketHandle socket);
 // --- UDP -------------------------------------------------------------------
 
 SocketHandle CreateUdpSocket();
-bool SetReuseAddress(SocketHandle socket, bool on);
-bool BindSocket(SocketHandle socket, const Ipv4Address& address,
-                std::uint16_t port);
+[[nodiscard]] bool SetReuseAddress(SocketHandle socket, bool on);
+[[nodiscard]] bool BindSocket(SocketHandle socket, const Ipv4Address& address,
+                              std::uint16_t port);
 // Bytes sent, or -1.
 std::int64_t SendTo(SocketHandle socket, const std::uint8_t* data,
                     std::size_t length, const Ipv4Address& address,
@@ -126,14 +128,15 @@ struct Datagram {
 Datagram ReceiveFrom(SocketHandle socket, std::uint8_t* buffer,
                      std::size_t length, std::uint32_t timeout_ms);
 
-bool JoinMulticastGroup(SocketHandle socket, const Ipv4Address& group,
-                        const Ipv4Address& interface_address);
-bool SetMulticastInterface(SocketHandle socket,
-                           const Ipv4Address& interface_address);
-bool SetMulticastLoop(SocketHandle socket, bool on);
-bool SetMulticastTtl(SocketHandle socket, int ttl);
+[[nodiscard]] bool JoinMulticastGroup(SocketHandle socket,
+                                      const Ipv4Address& group,
+                                      const Ipv4Address& interface_address);
+[[nodiscard]] bool SetMulticastInterface(SocketHandle socket,
+                                         const Ipv4Address& interface_address);
+[[nodiscard]] bool SetMulticastLoop(SocketHandle socket, bool on);
+[[nodiscard]] bool SetMulticastTtl(SocketHandle socket, int ttl);
 // Asks for a receive buffer of `bytes` (SO_RCVBUF); the system may grant
 // less.  False when the request was refused.
-bool SetReceiveBufferSize(SocketHandle socket, int bytes);
+[[nodiscard]] bool SetReceiveBufferSize(SocketHandle socket, int bytes);
 
 }  // namespace refloq::platform

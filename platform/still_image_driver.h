@@ -56,7 +56,7 @@ class StillImageDevice {
  public:
   virtual ~StillImageDevice() = default;
   // IOCTL_GET_DEVICE_DESCRIPTOR; false when the driver refuses it.
-  virtual bool ReadDescriptor(DeviceDescriptor& out) = 0;
+  [[nodiscard]] virtual bool ReadDescriptor(DeviceDescriptor& out) = 0;
   // WriteFile with an event; waits at most wait_ms (scaled) for completion.
   virtual UsbWriteResult Write(const std::uint8_t* data, std::uint32_t length,
                                std::uint32_t wait_ms) = 0;
@@ -64,8 +64,9 @@ class StillImageDevice {
   virtual UsbReadResult Read(std::uint8_t* buffer, std::uint32_t length) = 0;
   // IOCTL_SEND_USB_REQUEST with an IN data stage of `length` bytes into
   // `data`; false when the driver refuses the call.
-  virtual bool SendVendorRequest(const VendorRequest& request,
-                                 std::uint8_t* data, std::uint32_t length) = 0;
+  [[nodiscard]] virtual bool SendVendorRequest(const VendorRequest& request,
+                                               std::uint8_t* data,
+                                               std::uint32_t length) = 0;
 };
 
 // Why a driver gave no device for an index.

@@ -35,7 +35,7 @@ void RestoreTerminal();
 // Reads one byte of the process's standard input straight from the file
 // (no buffer of the C or C++ library keeps a copy); false at its end or on
 // an error.
-bool ReadStandardInputByte(char& byte);
+[[nodiscard]] bool ReadStandardInputByte(char& byte);
 
 // Lets standard output interpret ANSI escape sequences (cursor movement,
 // erase line).  On Windows this switches the console into virtual terminal

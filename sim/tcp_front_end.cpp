@@ -121,8 +121,10 @@ bool TcpFrontEnd::Pause(std::uint32_t ms) {
 
 void TcpFrontEnd::Serve(platform::SocketHandle socket) {
   std::unique_ptr<Session> session = engine_.OpenSession("tcp");
-  platform::SetNoDelay(socket, true);
-  platform::SetSendTimeout(socket, PollMs() * 50);
+  // Best effort: the session works without either, only slower to notice
+  // a host that stopped reading.
+  (void)platform::SetNoDelay(socket, true);
+  (void)platform::SetSendTimeout(socket, PollMs() * 50);
   std::vector<std::uint8_t> buffer(kReceiveChunk);
   bool open = true;
   while (open && !stop_) {

@@ -34,8 +34,12 @@ void SendFrom(const std::string& source, const platform::Ipv4Address& to,
   const platform::SocketHandle socket = platform::CreateUdpSocket();
   if (socket == platform::kInvalidSocket) return;
   std::uint8_t bytes[4];
-  if (link::ParseIpv4Address(source, bytes)) {
-    platform::BindSocket(socket, {bytes[0], bytes[1], bytes[2], bytes[3]}, 0);
+  if (link::ParseIpv4Address(source, bytes) &&
+      !platform::BindSocket(socket, {bytes[0], bytes[1], bytes[2], bytes[3]},
+                            0)) {
+    // An answer from the wrong address would be no answer of this scanner.
+    platform::CloseSocket(socket);
+    return;
   }
   platform::SendTo(socket,
                    reinterpret_cast<const std::uint8_t*>(payload.data()),

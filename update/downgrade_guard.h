@@ -19,6 +19,6 @@ bool DowngradePermitted(const protocol::FirmwareInfoRecord& info,
 
 // Reads both records from the scanner at `address`; false (refused) when
 // either read fails or the records refuse the update.
-bool PassesDowngradeGuard(const link::DeviceAddress& address);
+[[nodiscard]] bool PassesDowngradeGuard(const link::DeviceAddress& address);
 
 }  // namespace refloq::update

@@ -61,14 +61,16 @@ class Job {
   // the rest of the job: false when another job or run holds it (the job
   // is then refused "Device is in use by another update.").  A machine
   // without a usable lock folder gives no lock and no refusal.
-  bool TakeScannerLock();
+  [[nodiscard]] bool TakeScannerLock();
 
   // Whether the job should end "Cancelled, ..." at this safe point (a stop
   // was requested).
   bool StopRequested() const { return board_.StopRequestedFor(row_); }
   // Just before the image goes: false when the job must stop instead;
   // after true the job runs to its end whatever is requested.
-  bool CommitToImage() { return board_.CommitToImage(row_, address_); }
+  [[nodiscard]] bool CommitToImage() {
+    return board_.CommitToImage(row_, address_);
+  }
 
  private:
   JobBoard& board_;

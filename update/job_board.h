@@ -48,7 +48,7 @@ class JobBoard {
   // stop (it then ends cancelled); else the job is marked as one that runs
   // to its end.  Either a job is told to stop here, or RequestStop names
   // it.
-  bool CommitToImage(int row, const link::DeviceAddress& address);
+  [[nodiscard]] bool CommitToImage(int row, const link::DeviceAddress& address);
   // The job of `row` has ended or freed its slot.
   void JobEnded(int row);
   // Whether any job's image is on its way (committed, not yet ended): the

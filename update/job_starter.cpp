@@ -59,8 +59,9 @@ void StartOne(JobBoard& board, const CheckedRow& row, const JobWorkers& workers,
   if (claimed) board.slots().JoinThread(row.index);
   board.WriteJobReport(row.index, JobReport::Cleared());
   if (!claimed) return;
-  LaunchClaimedJob(board, row.index, row.address, ChooseWorker(row, workers),
-                   launcher);
+  // A worker that cannot start has written its row's final report.
+  (void)LaunchClaimedJob(board, row.index, row.address,
+                         ChooseWorker(row, workers), launcher);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ struct JobWorkers {
 class ThreadLauncher {
  public:
   virtual ~ThreadLauncher() = default;
-  virtual bool Launch(std::function<void()> body, std::thread& thread) = 0;
+  [[nodiscard]] virtual bool Launch(std::function<void()> body,
+                                    std::thread& thread) = 0;
 };
 
 // std::thread, reporting a refusal as false.
@@ -72,9 +73,10 @@ JobWorker MakeEnvironmentWorker(void (*run)(Job&, const UpdateEnvironment&),
 // job's reports go to `rows`, or to the board's sink when it is
 // null.  A thread that cannot be created frees the slot, writes the final
 // "Failed, FW Update Aborted." and tells the board when it is idle; false then.
-bool LaunchClaimedJob(JobBoard& board, int index,
-                      const link::DeviceAddress& address, JobWorker worker,
-                      ThreadLauncher& launcher, JobReportSink* rows = nullptr);
+[[nodiscard]] bool LaunchClaimedJob(JobBoard& board, int index,
+                                    const link::DeviceAddress& address,
+                                    JobWorker worker, ThreadLauncher& launcher,
+                                    JobReportSink* rows = nullptr);
 
 // Starts the jobs of the chosen rows.  For each row, in order: clears its
 // report; a row at index 200 or beyond gets no job and the final report

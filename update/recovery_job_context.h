@@ -89,7 +89,7 @@ void RunRecoveryJob(Job& job, const UpdateEnvironment& environment,
 // checksum applied for Recover FW), recovery-mode check, "Ready", the firmware
 // command, the image, the simulated progress and "100%".  True when the scanner
 // took the image; false when the job has ended with a failure text.
-bool RecoveryTransfer(RecoveryJobContext& context,
-                      const RecoveryValues& values);
+[[nodiscard]] bool RecoveryTransfer(RecoveryJobContext& context,
+                                    const RecoveryValues& values);
 
 }  // namespace refloq::update

@@ -35,8 +35,8 @@ JobWorker MakeRecoveryUsbWorker(UpdateEnvironment environment);
 // thread of its own with its reports in `reports` row 0; then, whether
 // or not a job started, pauses 1000 ms.  Returns whether a job started.
 // The board's idle listener is told as the job ends.
-bool StartRecoverFw(JobBoard& board, JobReportSink& reports,
-                    UpdateEnvironment environment,
-                    ThreadLauncher& launcher = DefaultThreadLauncher());
+[[nodiscard]] bool StartRecoverFw(
+    JobBoard& board, JobReportSink& reports, UpdateEnvironment environment,
+    ThreadLauncher& launcher = DefaultThreadLauncher());
 
 }  // namespace refloq::update

@@ -25,7 +25,7 @@ class SlotTable {
 
   // Marks slot `index` busy for row `index`; false when it is out of range
   // or already busy.
-  bool TryClaim(int index);
+  [[nodiscard]] bool TryClaim(int index);
   // Marks the slot idle (no effect out of range).
   void Release(int index);
   bool IsBusy(int index) const;

@@ -33,7 +33,7 @@ bool StopStillImageService(UpdateJobContext& c) {
   if (c.wia().IsWIARunning()) {
     c.Trace("==>WIA is running");
     c.Trace(stop_service.start);
-    c.wia().StopWIA();
+    (void)c.wia().StopWIA();  // once more; the job goes on either way
     c.Trace(stop_service.finish);
   }
   return true;

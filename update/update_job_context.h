@@ -76,7 +76,8 @@ class UpdateJobContext : public JobConnection {
   // job's final report carrying the cause of the link failure that failed
   // the step (if one did).  Returns whether the job goes on.
   template <typename Operation, typename Exit>
-  bool Step(const StepLines& lines, Operation&& operation, Exit&& exit) {
+  [[nodiscard]] bool Step(const StepLines& lines, Operation&& operation,
+                          Exit&& exit) {
     Trace(lines.start);
     TakeLinkFailure();  // a failure the job went past is not this step's
     const bool done = operation();
@@ -89,7 +90,7 @@ class UpdateJobContext : public JobConnection {
   }
   // Opens the job's connection as a step ("==>Open connect ...").
   template <typename Exit>
-  bool OpenStep(OpenLines lines, Exit&& exit) {
+  [[nodiscard]] bool OpenStep(OpenLines lines, Exit&& exit) {
     StepLines open = StepLinesOf("Open connect");
     if (!lines.finish) open.finish.clear();
     const auto open_connection = [this] { return Open(); };
@@ -106,19 +107,20 @@ class UpdateJobContext : public JobConnection {
   // "==><exchange> start" and "==><exchange> finish", then the close
   // between its lines.  True when the reply was read and the connection
   // closed.
-  bool PollStatus(std::string_view exchange, CloseFailureLine close_failure);
+  [[nodiscard]] bool PollStatus(std::string_view exchange,
+                                CloseFailureLine close_failure);
 
   // The exchanges of the steps on the open connection; true when done.
   // A command block and its reply (which only has to arrive).
-  bool SendCommand(const protocol::CommandDefinition& definition);
+  [[nodiscard]] bool SendCommand(const protocol::CommandDefinition& definition);
   // A command block alone.
-  bool SendCommandBlock(const protocol::CommandBlockBytes& block);
+  [[nodiscard]] bool SendCommandBlock(const protocol::CommandBlockBytes& block);
   // A data phase.
-  bool SendBytes(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] bool SendBytes(std::span<const std::uint8_t> bytes);
   // The status reply after a data phase, into the status reply.
-  bool ReceiveStatus();
+  [[nodiscard]] bool ReceiveStatus();
   // USB: locks the control pipe of the open device.
-  bool LockControlPipe();
+  [[nodiscard]] bool LockControlPipe();
 
   // The failure exits; each writes the final report `text_id` and ends the
   // job.
@@ -163,7 +165,7 @@ class UpdateJobContext : public JobConnection {
 
 // The two halves of the workflow.  Each returns true when the job goes on;
 // false when it has ended through an exit.
-bool RunUpdateChecks(UpdateJobContext& context);       // steps 1 to 9
+[[nodiscard]] bool RunUpdateChecks(UpdateJobContext& context);  // steps 1 to 9
 void RunTransferAndFinish(UpdateJobContext& context);  // steps 10 to 15
 
 }  // namespace refloq::update

@@ -120,7 +120,7 @@ bool StillImageServiceControl::IsWIARunning() {
 
 bool StillImageServiceControl::SetStartType(std::uint32_t start_type) {
   if (!HandlesOpen()) {
-    QueryStatus(&status_);
+    (void)QueryStatus(&status_);  // opens the handles, as a status read does
     if (!HandlesOpen()) return false;
   }
   const platform::ServiceStartTypeResult config =
@@ -214,7 +214,7 @@ void PutBackStillImageService() {
       platform::MachineLock::TryTake(
           ScannerLockName(link::DeviceAddress::Usb()));
   if (!usb && usb.cause() == platform::MachineLockCause::kHeld) return;
-  StillImageServiceControl().StartWIA();
+  (void)StillImageServiceControl().StartWIA();  // shown nowhere
 }
 
 }  // namespace refloq::update

@@ -42,7 +42,7 @@ class StillImageServiceControl {
   // Reads the service's status into the last status and into `status`;
   // false for a null `status`, handles that cannot be opened, or a failed
   // read (which closes and forgets both handles).
-  bool QueryStatus(platform::ServiceStatus* status);
+  [[nodiscard]] bool QueryStatus(platform::ServiceStatus* status);
   // True when the service reports running.  On a new instance this opens
   // the handles with narrow rights (no query-config right), so a later
   // start-type change on the same instance fails.
@@ -50,19 +50,19 @@ class StillImageServiceControl {
   // Makes the start type equal to `start_type`, changing nothing when it
   // already is.  Prints "QueryServiceConfig failed (<code>)" when the
   // configuration cannot be read.
-  bool SetStartType(std::uint32_t start_type);
+  [[nodiscard]] bool SetStartType(std::uint32_t start_type);
   // Stops a running service (waiting at most kServiceStopLimitMs) and sets
   // it to disabled in every case.  A service that is stopped or in a
   // pending state is not sent the stop control.  The start type it had is
   // kept in the memory first, unless one is kept already (an earlier job's,
   // or that of a run that was killed).
-  bool StopWIA();
+  [[nodiscard]] bool StopWIA();
   // Puts back the kept start type (automatic start when none is kept) and
   // forgets it; then, unless that start type is disabled or the service
   // runs already, starts it and waits at most kServiceStartLimitMs for it
   // to run.  True only when the service is seen running (or was put back
   // to disabled).
-  bool StartWIA();
+  [[nodiscard]] bool StartWIA();
 
   // The last status read.
   const platform::ServiceStatus& LastStatus() const { return status_; }

@@ -102,7 +102,7 @@ TEST_F(OpenConnectionTest, ReachesPeersOnOtherLoopbackAddresses) {
 TEST_F(OpenConnectionTest, RefusedConnectionFailsAtOnce) {
   // Real time: a refusal must not wait out the 12-second connect limit.
   platform::Clock::SetScale(1.0);
-  platform::StartSockets();
+  ASSERT_TRUE(platform::StartSockets());
   const platform::SocketHandle probe =
       platform::ListenTcp(platform::kLoopbackAddress, 0, 1);
   const std::uint16_t port = platform::LocalPort(probe);
@@ -121,14 +121,14 @@ TEST_F(OpenConnectionTest, RefusedConnectionFailsAtOnce) {
 TEST_F(OpenConnectionTest, SilentAddressFailsAtTheConnectWait) {
   // A listener that accepts nothing, its queue filled: further connects
   // get no answer at all, like an address where nothing listens.
-  platform::StartSockets();
+  ASSERT_TRUE(platform::StartSockets());
   const platform::SocketHandle listener =
       platform::ListenTcp(platform::kLoopbackAddress, 0, 0);
   const std::uint16_t port = platform::LocalPort(listener);
   std::vector<platform::SocketHandle> fillers;
   for (int i = 0; i < 4; ++i) {
     fillers.push_back(platform::CreateTcpSocket());
-    platform::SetNonBlocking(fillers.back(), true);
+    ASSERT_TRUE(platform::SetNonBlocking(fillers.back(), true));
     platform::StartConnect(fillers.back(), platform::kLoopbackAddress, port);
   }
   platform::Clock::SetScale(100.0);  // the 12 s wait passes in 120 ms

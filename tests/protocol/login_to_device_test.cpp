@@ -299,7 +299,7 @@ TEST_F(LoginTest, UnreachableScannerIsNotFound) {
 class ListeningHost {
  public:
   ListeningHost() {
-    platform::StartSockets();
+    EXPECT_TRUE(platform::StartSockets());
     listener_ = platform::ListenTcp(platform::kLoopbackAddress, 0, 8);
     port_.emplace(platform::LocalPort(listener_));
     thread_ = std::thread([this] { Serve(); });

@@ -386,8 +386,9 @@ TEST(WiaControlHandles, AreOpenedOnceWithTheRightsOfTheFirstCaller) {
         EXPECT_FALSE(wia.IsWIARunning());
       }
       ::testing::internal::CaptureStdout();
-      wia.StopWIA();
-      wia.StartWIA();
+      // Narrow handles may fail either; what matters is the state after.
+      (void)wia.StopWIA();
+      (void)wia.StartWIA();
       // Narrow handles cannot read the start type, so nothing starts.
       EXPECT_EQ(wia.IsWIARunning(), !c.is_running_first);
       ::testing::internal::GetCapturedStdout();

@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
     const pid_t child = fleet.pid;
     FILE* status = fleet.status;
 
-    platform::StartSockets();
+    (void)platform::StartSockets();  // a failure shows in the first round
     const link::ScopedScannerTcpPort scanner_port(scenario.port);
     FinalReports reports(scanners);
     update::JobBoard board(reports, reports);

@@ -429,7 +429,7 @@ int main(int argc, char** argv) {
     image = loaded.Bytes();
   }
   const std::string image_sha = sim::Sha256Hex(image);
-  platform::StartSockets();
+  (void)platform::StartSockets();  // a failure shows in the first run
   platform::Clock::SetScale(scale);
   const link::ScopedScannerTcpPort scanner_port(port);
 

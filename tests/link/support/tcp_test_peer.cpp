@@ -33,7 +33,7 @@ std::uint32_t RealMs(std::uint32_t ms) {
 
 TcpTestPeer::TcpTestPeer(std::vector<PeerStep> script,
                          platform::Ipv4Address address) {
-  platform::StartSockets();
+  if (!platform::StartSockets()) return;  // no listener: the test fails
   listener_ = platform::ListenTcp(address, 0, 4);
   if (listener_ == platform::kInvalidSocket) return;
   port_ = platform::LocalPort(listener_);
@@ -82,7 +82,8 @@ void TcpTestPeer::Run(std::vector<PeerStep> script) {
     const std::lock_guard<std::mutex> lock(mutex_);
     ++accepted_;
   }
-  platform::SetSendTimeout(peer, RealMs(5000));
+  // Best effort: it only bounds a send to a link that stopped reading.
+  (void)platform::SetSendTimeout(peer, RealMs(5000));
   std::uint8_t buffer[4096];
   for (const PeerStep& step : script) {
     if (step.kind == PeerStep::Kind::kClose) break;
