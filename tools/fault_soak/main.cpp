@@ -17,14 +17,14 @@
 //       [--rounds 20] [--scanners 50] [--seed N] [--scale 20]
 //
 // Linux only, and only inside a private network namespace with one local
-// address (a job whose scanner answers not ready after its restart looks for
-// it with a WS-Discovery multicast; the fleet's responder answers, some of
-// its scanners with malformed ProbeMatches among the good ones).  Each
-// round's fleet runs in a child process forked while the tool has no thread
-// of its own running, so its memory and descriptors are not counted as the
-// tool's.  Scanner i listens on 127.0.0.(2+i); one that moves comes back at
-// 127.0.1.(2+i), one that is replaced as well while another scanner takes
-// its old address.
+// address (a job whose old address answers not ready or with another UUID
+// after the restart looks for its scanner with a WS-Discovery multicast; the
+// fleet's responder answers, some of its scanners with malformed ProbeMatches
+// among the good ones).  Each round's fleet runs in a child process forked
+// while the tool has no thread of its own running, so its memory and
+// descriptors are not counted as the tool's.  Scanner i listens on
+// 127.0.0.(2+i); one that moves comes back at 127.0.1.(2+i), one that is
+// replaced as well while another scanner takes its old address.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
