@@ -127,7 +127,7 @@ void TcpFrontEnd::Serve(platform::SocketHandle socket) {
   (void)platform::SetSendTimeout(socket, PollMs() * 50);
   std::vector<std::uint8_t> buffer(kReceiveChunk);
   bool open = true;
-  while (open && !stop_) {
+  while (open) {
     while (open) {
       std::optional<SessionAction> action = session->NextAction();
       if (!action) break;
@@ -151,7 +151,11 @@ void TcpFrontEnd::Serve(platform::SocketHandle socket) {
         }
       }
     }
-    if (!open) break;
+    // A stop closes the connection only once what the session queued has
+    // gone out: a scanner that restarts or moves has sent the reply it
+    // owed (an image's reply is queued only after the image is recorded,
+    // while the scanner's timeline already runs).
+    if (!open || stop_) break;
     if (!platform::WaitReadable(socket, PollMs())) continue;
     const std::int64_t count =
         platform::Receive(socket, buffer.data(), buffer.size());

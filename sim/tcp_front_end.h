@@ -28,7 +28,9 @@ class TcpFrontEnd {
   // Binds and starts accepting.  False when the address and port cannot be
   // bound (another scanner there, or an address the machine lacks).
   bool Start();
-  // Closes the listener and every connection and waits for their threads.
+  // Closes the listener and every connection and waits for their threads;
+  // a connection first sends what its session has queued (a reply whose
+  // handler ran as the stop began).
   void Stop();
 
   // The bound port (the chosen one when 0 was asked for).

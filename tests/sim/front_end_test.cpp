@@ -1,9 +1,10 @@
 // The front ends: TCP listeners per address, refusing and accepting again,
-// several connections at once, the USB device's reads and vendor requests,
-// and a fleet started from a scenario.
+// several connections at once, a reply queued as a stop begins, the USB
+// device's reads and vendor requests, and a fleet started from a scenario.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +59,60 @@ TEST(TcpFrontEnd, ServesSeveralConnectionsAtOnce) {
   for (auto& thread : threads) thread.join();
   for (int ok : results) EXPECT_EQ(ok, 5);
   EXPECT_EQ(scanner.engine().Record().size(), 30u);
+}
+
+// A scanner that moves (Fleet) stops its listener while a connection may
+// still owe a reply: the reply goes out before the connection closes.
+TEST(TcpFrontEnd, StopSendsTheReplyQueuedBeforeIt) {
+  platform::Clock::SetScale(1.0);  // the client waits while the stop begins
+  DeviceEngine engine;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool block_arrived = false;
+  bool release = false;
+  // The record sees the command block before its handler runs (and not
+  // under the engine's lock, which the listener's loop takes too).
+  engine.SetObserver([&](const WireEntry&) {
+    std::unique_lock lock(mutex);
+    block_arrived = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  TcpFrontEnd front_end(engine, platform::kLoopbackAddress, 0);
+  ASSERT_TRUE(front_end.Start());
+  const link::ScopedScannerTcpPort port(front_end.port());
+
+  link::LinkStatus read = link::LinkStatus::Ok();
+  std::thread client([&] {
+    p::StatusReply reply{};
+    read = p::ReadDeviceStatus("127.0.0.1", reply);
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return block_arrived; });
+  }
+  std::thread stopper([&] { front_end.Stop(); });
+  // The stop has begun once the listener refuses.
+  for (;;) {
+    link::DeviceConnection probe;
+    link::InitConnection(probe);
+    const link::LinkStatus opened = link::OpenConnection(probe, "127.0.0.1");
+    link::CloseConnection(probe).Ignore();
+    link::CleanupSockets(probe);
+    if (!opened) {
+      EXPECT_EQ(opened.cause(), link::LinkCause::kRefused);
+      break;
+    }
+    std::this_thread::yield();
+  }
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  client.join();
+  stopper.join();
+  EXPECT_TRUE(read);
 }
 
 TEST(UsbFrontEnd, DescriptorLowestIndexAndVendorRequests) {

@@ -4,7 +4,10 @@
 //   - every job ended with a final text, each within the longest path of
 //     the workflow's own time limits from its start;
 //   - no scanner received an image other than the intact payload;
-//   - "Success." stands only where the scanner holds the intact payload;
+//   - "Success." stands only where the scanner holds the intact payload,
+//     its UUID is the one it had, and the job confirmed it by that UUID
+//     where the scanner listens now;
+//   - no job left its scanner's machine-wide lock taken;
 //   - open descriptors and threads are back to their level after the first
 //     round, and memory has not grown by more than a few MiB.
 // It prints one line per round and the counts of the final texts.
@@ -14,13 +17,14 @@
 //       [--rounds 20] [--scanners 50] [--seed N] [--scale 20]
 //
 // Linux only, and only inside a private network namespace with one local
-// address (a job whose scanner answers not ready after its restart looks for
-// it with a WS-Discovery multicast; the fleet's responder answers, some of
-// its scanners with malformed ProbeMatches among the good ones).  Each
-// round's fleet runs in a child process forked while the tool has no thread
-// of its own running, so its memory and descriptors are not counted as the
-// tool's.  Scanner i listens on 127.0.0.(2+i); one that moves comes back at
-// 127.0.1.(2+i).
+// address (a job whose old address answers not ready or with another UUID
+// after the restart looks for its scanner with a WS-Discovery multicast; the
+// fleet's responder answers, some of its scanners with malformed ProbeMatches
+// among the good ones).  Each round's fleet runs in a child process forked
+// while the tool has no thread of its own running, so its memory and
+// descriptors are not counted as the tool's.  Scanner i listens on
+// 127.0.0.(2+i); one that moves comes back at 127.0.1.(2+i), one that is
+// replaced as well while another scanner takes its old address.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +51,7 @@
 #include "link/device_connection.h"
 #include "link/trace.h"
 #include "platform/clock.h"
+#include "platform/machine_lock.h"
 #include "platform/resources.h"
 #include "platform/socket.h"
 #include "platform/still_image_driver.h"
@@ -56,6 +61,7 @@
 #include "sim/digest.h"
 #include "sim/fleet.h"
 #include "sim/scanner_state.h"
+#include "sim/tcp_front_end.h"
 #include "sim/update_timeline.h"
 #include "sim/wsd_responder.h"
 #include "texts/string_ids.h"
@@ -63,6 +69,7 @@
 #include "tools/common/process_stats.h"
 #include "update/job_board.h"
 #include "update/job_starter.h"
+#include "update/scanner_lock.h"
 #include "update/update_workflow.h"
 
 namespace {
@@ -71,6 +78,13 @@ using namespace refloq;
 
 using tools::ScannerAddress;
 std::string MovedAddress(int i) { return "127.0.1." + std::to_string(2 + i); }
+std::string UuidOf(int i) {
+  return sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
+}
+// The UUID of the scanner that takes a replaced scanner's old address.
+std::string StandInUuidOf(int i) {
+  return sim::NumberedUuidText(static_cast<std::uint32_t>(2000 + i));
+}
 
 // --- what a scanner does wrong in a round -----------------------------------
 
@@ -97,6 +111,7 @@ enum class Misbehaviour {
   kOverlongReply,  // one reply followed by more bytes than asked for, once
   kMoves,          // comes back from its restart at another address
   kSlowReturn,     // busy for a while after its restart
+  kReplaced,       // moves, and another scanner answers at its old address
   kCount
 };
 
@@ -107,7 +122,7 @@ const char* NameOf(Misbehaviour m) {
       "stall-image",   "cut-image",     "never-wakes",    "locked-by-other",
       "image-refused", "update-fails",  "progress-stuck", "never-returns",
       "other-uuid",    "garbage-reply", "overlong-reply", "moves",
-      "slow-return"};
+      "slow-return",   "replaced"};
   static_assert(std::size(kNames) == static_cast<int>(Misbehaviour::kCount));
   return kNames[static_cast<int>(m)];
 }
@@ -121,8 +136,7 @@ constexpr std::uint8_t kUpdateCommands[] = {
 sim::ScannerSetup SetupFor(int i, Misbehaviour m, std::mt19937& random) {
   sim::ScannerSetup setup;
   setup.address = ScannerAddress(i);
-  setup.state.uuid_text =
-      sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
+  setup.state.uuid_text = UuidOf(i);
   setup.state.downgrade_permission = 1;
   sim::UpdateTimelineOptions timeline;
   timeline.progress_step = 25;
@@ -219,6 +233,7 @@ sim::ScannerSetup SetupFor(int i, Misbehaviour m, std::mt19937& random) {
       setup.faults.push_back(fault);
       break;
     case Misbehaviour::kMoves:
+    case Misbehaviour::kReplaced:
       setup.return_address = MovedAddress(i);
       break;
     case Misbehaviour::kSlowReturn:
@@ -272,15 +287,57 @@ std::vector<platform::Ipv4Address> NamespaceAddresses() {
 
 // --- the child: one round's fleet -------------------------------------------
 
+// The scanner that takes a replaced scanner's old address as it moves:
+// ready, with a UUID of its own.
+struct StandIn {
+  std::unique_ptr<sim::DeviceEngine> engine;  // outlives the front end
+  std::unique_ptr<sim::TcpFrontEnd> front_end;
+};
+
+StandIn StartStandIn(int i, const std::string& address, std::uint16_t port) {
+  sim::ScannerState state;
+  state.uuid_text = StandInUuidOf(i);
+  state.downgrade_permission = 1;
+  StandIn stand_in;
+  stand_in.engine = std::make_unique<sim::DeviceEngine>(state);
+  std::uint8_t bytes[4] = {};
+  link::ParseIpv4Address(address, bytes);
+  stand_in.front_end = std::make_unique<sim::TcpFrontEnd>(
+      *stand_in.engine,
+      platform::Ipv4Address{bytes[0], bytes[1], bytes[2], bytes[3]}, port);
+  if (!stand_in.front_end->Start()) {
+    std::fprintf(stderr, "fault-soak: no stand-in at %s\n", address.c_str());
+  }
+  return stand_in;
+}
+
+// The mark between the report's images and its scanners' whereabouts.
+const std::string kWhereMark = "where\n";
+
 // Reports, per scanner, "ADDRESS COUNT [LENGTH SHA256]..." of the images it
-// received whole, once the tool closes the control pipe.
+// received whole, then kWhereMark and "ADDRESS NOW-ADDRESS UUID LOCKED"
+// (LOCKED: 1 while a lock key is set), once the tool closes the control
+// pipe.  A scanner marked in `replaced` gets a stand-in at its old address
+// as it moves.
 int RunFleet(const sim::Scenario& scenario,
-             const std::vector<sim::WsdBehaviour>& wsd, int status_fd,
-             int control_fd) {
-  sim::Fleet fleet;
+             const std::vector<sim::WsdBehaviour>& wsd,
+             const std::vector<bool>& replaced, int status_fd, int control_fd) {
+  std::mutex where_mutex;  // the timelines' threads move scanners
+  std::vector<std::string> now_at;
+  std::vector<StandIn> stand_ins;
+  for (const sim::ScannerSetup& setup : scenario.scanners) {
+    now_at.push_back(setup.address);
+  }
+  sim::Fleet fleet;  // stops before the stand-ins go
   sim::WsdResponder responder;
   fleet.SetMoveObserver([&](std::size_t i, const std::string& address) {
     responder.SetAddress(static_cast<int>(i), address);
+    std::lock_guard lock(where_mutex);
+    if (replaced[i]) {
+      stand_ins.push_back(StartStandIn(
+          static_cast<int>(i), scenario.scanners[i].address, scenario.port));
+    }
+    now_at[i] = address;
   });
   std::string error;
   if (!platform::StartSockets() || !fleet.Start(scenario, error)) {
@@ -299,8 +356,18 @@ int RunFleet(const sim::Scenario& scenario,
   }
   if (!tools::ReportReadyAndWait(status_fd, control_fd)) return 1;
   responder.Stop();
-  const std::string text = sim::DescribeReceivedImages(fleet);
-  if (write(status_fd, text.data(), text.size()) < 0) return 1;
+  std::ostringstream text;
+  text << sim::DescribeReceivedImages(fleet) << kWhereMark;
+  {
+    std::lock_guard lock(where_mutex);
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+      const sim::ScannerState state = fleet.engine(i).State();
+      text << fleet.address(i) << " " << now_at[i] << " " << state.uuid_text
+           << " " << (state.lock_key ? 1 : 0) << "\n";
+    }
+  }
+  const std::string report = text.str();
+  if (write(status_fd, report.data(), report.size()) < 0) return 1;
   fleet.Stop();
   return 0;
 }
@@ -380,6 +447,51 @@ struct RoundResult {
   int behaving_failed = 0;
 };
 
+// Where a scanner of the fleet ended the round, as its report says.
+struct Whereabouts {
+  std::string now_at;   // where it listens now
+  std::string uuid;     // the UUID it reports now
+  bool locked = false;  // a lock key is set
+};
+
+// Reads the report's lines after kWhereMark, by the scanner's first
+// address.
+std::map<std::string, Whereabouts> ReadWhereabouts(FILE* status) {
+  std::map<std::string, Whereabouts> where;
+  char text[256];
+  while (std::fgets(text, sizeof text, status) != nullptr) {
+    std::istringstream fields(text);
+    std::string address;
+    Whereabouts w;
+    int locked = 0;
+    if (fields >> address >> w.now_at >> w.uuid >> locked) {
+      w.locked = locked != 0;
+      where[address] = w;
+    }
+  }
+  return where;
+}
+
+// Why a "Success." does not stand, or empty when it does: the job read
+// the scanner's own UUID before the image, the scanner still reports it,
+// and the job confirmed it by that UUID where the scanner listens now.
+std::string SuccessFault(const update::JobReport& report, int i,
+                         const Whereabouts& where) {
+  if (!report.facts || report.facts->uuid != UuidOf(i)) {
+    return "read another UUID before the image";
+  }
+  if (where.uuid != UuidOf(i)) return "its UUID changed to " + where.uuid;
+  const auto now_at = link::DeviceAddress::Parse(where.now_at);
+  if (!report.facts->confirmed_at || !now_at ||
+      *report.facts->confirmed_at != *now_at) {
+    return "confirmed at " +
+           (report.facts->confirmed_at ? report.facts->confirmed_at->Text()
+                                       : std::string("no address")) +
+           ", listens at " + where.now_at;
+  }
+  return {};
+}
+
 }  // namespace
 
 // The fleet has no USB scanner, and one plugged into the machine is none of
@@ -447,6 +559,9 @@ int main(int argc, char** argv) {
   // Per misbehaviour, its final texts and their counts.
   std::map<std::string, std::map<std::string, int>> outcomes;
   std::map<std::string, double> longest_by_misbehaviour;  // seconds
+  // Per misbehaviour, the scanners left locked (locked-by-other's own key
+  // not counted).
+  std::map<std::string, int> left_locked;
   long base_rss = -1;
   int base_fds = -1;
   int base_threads = -1;
@@ -454,6 +569,7 @@ int main(int argc, char** argv) {
   for (int round = 1; round <= rounds; ++round) {
     std::mt19937 random(seed + static_cast<unsigned>(round) * 7919u);
     std::vector<Misbehaviour> plan;
+    std::vector<bool> replaced;
     std::vector<sim::WsdBehaviour> wsd;
     sim::Scenario scenario;
     scenario.port = static_cast<std::uint16_t>(base_port + round % 1000);
@@ -466,6 +582,7 @@ int main(int argc, char** argv) {
                     1 +
                     random() % (static_cast<int>(Misbehaviour::kCount) - 1));
       plan.push_back(m);
+      replaced.push_back(m == Misbehaviour::kReplaced);
       ++misbehaviour_counts[NameOf(m)];
       scenario.scanners.push_back(SetupFor(i, m, random));
       wsd.push_back(WsdBehaviourFor(random));
@@ -475,7 +592,7 @@ int main(int argc, char** argv) {
     tools::FleetProcess fleet;  // no thread of ours runs between rounds
     if (!tools::StartFleetProcess(
             [&](int status_fd, int control_fd) {
-              return RunFleet(scenario, wsd, status_fd, control_fd);
+              return RunFleet(scenario, wsd, replaced, status_fd, control_fd);
             },
             fleet)) {
       std::fprintf(stderr, "fault-soak: the fleet did not start\n");
@@ -549,10 +666,11 @@ int main(int argc, char** argv) {
     close(fleet.control);
     std::map<std::string, std::vector<std::string>> held;  // address: images
     tools::ReceivedImagesLine line;
-    while (tools::ReadReceivedImages(status, line)) {
+    while (tools::ReadReceivedImages(status, line, kWhereMark)) {
       std::vector<std::string>& images = held[line.address];
       images.insert(images.end(), line.images.begin(), line.images.end());
     }
+    const std::map<std::string, Whereabouts> where = ReadWhereabouts(status);
     std::fclose(status);
     int child_status = 0;
     waitpid(child, &child_status, 0);
@@ -599,6 +717,12 @@ int main(int argc, char** argv) {
         std::printf("round %d: %s behaved and ended with %s\n", round,
                     ScannerAddress(i).c_str(), text.c_str());
       }
+      const auto found = where.find(ScannerAddress(i));
+      const Whereabouts whereabouts =
+          found != where.end() ? found->second : Whereabouts{};
+      if (whereabouts.locked && plan[i] != Misbehaviour::kLockedByOther) {
+        ++left_locked[NameOf(plan[i])];
+      }
       if (report.outcome == update::JobOutcome::kSucceeded) {
         ++result.succeeded;
         if (!holds_intact) {
@@ -608,6 +732,20 @@ int main(int argc, char** argv) {
               round, ScannerAddress(i).c_str(), NameOf(plan[i]));
           result.ok = false;
         }
+        const std::string fault = SuccessFault(report, i, whereabouts);
+        if (!fault.empty()) {
+          std::printf("round %d: FAILED: %s (%s) says \"Success.\": %s\n",
+                      round, ScannerAddress(i).c_str(), NameOf(plan[i]),
+                      fault.c_str());
+          result.ok = false;
+        }
+      }
+      // Every job has ended: its scanner's lock on this machine is free.
+      if (!platform::MachineLock::TryTake(update::ScannerLockName(
+              *link::DeviceAddress::Parse(ScannerAddress(i))))) {
+        std::printf("round %d: FAILED: %s (%s) is left locked on the machine\n",
+                    round, ScannerAddress(i).c_str(), NameOf(plan[i]));
+        result.ok = false;
       }
     }
 
@@ -657,6 +795,8 @@ int main(int argc, char** argv) {
     for (const auto& [text, times] : outcomes[name]) {
       ends += (ends.empty() ? "" : ", ") + text + " " + std::to_string(times);
     }
+    const int locked = left_locked[name];
+    if (locked != 0) ends += ", left locked " + std::to_string(locked);
     std::printf("misbehaviour %s: %d (%s), longest job %.1f s\n", name.c_str(),
                 count, ends.c_str(), longest_by_misbehaviour[name]);
   }
