@@ -1,9 +1,9 @@
 #include "app/refloq_app.h"
 
+#include "engine/engine.h"
 #include "platform/console.h"
 #include "platform/module_path.h"
 #include "platform/user_language.h"
-#include "update/wia_control.h"
 
 namespace refloq::app {
 
@@ -19,7 +19,7 @@ CRefloqApp::CRefloqApp(AppShell& shell, std::string module_path,
 
 bool CRefloqApp::InitInstance() {
   shell_.InitFramework();
-  update::PutBackStillImageService();  // left disabled by a killed run
+  engine::PutBackStillImageService();  // left disabled by a killed run
 
   const bool loaded = LoadLanguageLibrary(module_path_, ui_language_);
   platform::WriteConsoleText(loaded ? "Load Lang OK\n"

@@ -29,6 +29,11 @@ namespace refloq::engine {
 // after so many failures or after a deadline.
 using update::StartLimits;
 
+// How many jobs an engine runs at once at most: one per slot, rows 0 to
+// kJobSlots - 1; a row beyond gets no job.
+inline constexpr int kJobSlots = update::kSlotCount;
+constexpr bool RowHasSlot(int row) { return row >= 0 && row < kJobSlots; }
+
 // One scanner of a run: its row (the slot its job takes; rows at 200 and
 // beyond get no job) and its address.
 struct RunScanner {

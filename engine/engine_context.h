@@ -18,6 +18,8 @@ namespace refloq::engine {
 
 // Where the jobs' step lines go, with their job.
 using update::StepSink;
+// How an engine's workers start (null in the context: std::thread).
+using update::ThreadLauncher;
 
 struct EngineContext {
   // Where the jobs' step lines go besides, with their job; null: nowhere.

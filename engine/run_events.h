@@ -28,6 +28,7 @@ using update::JobOutcome;
 using update::JobReport;
 // The text of a report with the program's texts.
 using update::StatusText;
+using update::UiStringLoader;
 
 // Which of the engine's jobs an event is about: a job of an update run
 // (the general workflow or, for a USB scanner in recovery mode, the

@@ -166,7 +166,11 @@ void StillImageServiceControl::KeepStartType() {
   // fails on it.
   const platform::ServiceStartTypeResult config =
       layer_.QueryStartType(service_);
-  if (config.error == ServiceError::kNone) memory_.Keep(config.start_type);
+  // A start type that cannot be kept leaves automatic start for the put
+  // back, as before there was a memory.
+  if (config.error == ServiceError::kNone) {
+    (void)memory_.Keep(config.start_type);
+  }
 }
 
 bool StillImageServiceControl::StartWIA() {

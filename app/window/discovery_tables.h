@@ -16,7 +16,7 @@ namespace refloq::window {
 class MainWindow::DiscoveryTables {
  public:
   DiscoveryTables(WindowModel& model, DialogView& view,
-                  update::UiStringLoader ui)
+                  engine::UiStringLoader ui)
       : model_(model), view_(view), ui_(std::move(ui)) {}
 
   // "Search Network Device": a row "Ready" for each scanner as it is
@@ -34,7 +34,7 @@ class MainWindow::DiscoveryTables {
 
   WindowModel& model_;
   DialogView& view_;
-  update::UiStringLoader ui_;
+  engine::UiStringLoader ui_;
 };
 
 }  // namespace refloq::window

@@ -18,7 +18,7 @@ bool JobRows::AnyAwaited() const {
   return !awaited_.empty();
 }
 
-void JobRows::WriteJobReport(int row, const update::JobReport& report) {
+void JobRows::WriteJobReport(int row, const engine::JobReport& report) {
   std::uint64_t key = 0;
   {
     std::lock_guard lock(mutex_);

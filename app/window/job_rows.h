@@ -11,7 +11,7 @@
 #include <set>
 
 #include "app/window/window_model.h"
-#include "update/job_report.h"
+#include "engine/run_events.h"
 
 namespace refloq::window {
 
@@ -28,7 +28,7 @@ class JobRows {
   bool AnyAwaited() const;
 
   // A report of the job of row `index`, from any thread.
-  void WriteJobReport(int row, const update::JobReport& report);
+  void WriteJobReport(int row, const engine::JobReport& report);
 
  private:
   WindowModel& model_;

@@ -25,14 +25,13 @@
 #include "app/window/window_services.h"
 #include "engine/engine.h"
 #include "firmware/firmware_image.h"
-#include "update/job_starter.h"
 
 namespace refloq::window {
 
 // How "Update Start" runs its jobs.  The window's own: no limits, a real
 // update; refloq-cli sets them from its options.
 struct JobOptions {
-  update::StartLimits limits;
+  engine::StartLimits limits;
   // Every check up to the image, then the scanner unlocked (no recovery
   // transfer either: a "USB" row in recovery mode gets the checks).
   bool dry_run = false;

@@ -8,7 +8,6 @@
 #include "app/window/control_ids.h"
 #include "app/window/main_window.h"
 #include "texts/string_ids.h"
-#include "update/slot_table.h"
 
 namespace refloq::window {
 
@@ -57,8 +56,7 @@ void MainWindow::UpdateStart() {
     // Only scanners move into this table (never a string test row).
     if (!all[i].checked || !all[i].address) continue;
     const int index = static_cast<int>(i);
-    const bool job =
-        update::SlotTable::InRange(index) && !engine_.SlotBusy(index);
+    const bool job = engine::RowHasSlot(index) && !engine_.SlotBusy(index);
     update_rows_.Bind(index, all[i].key, job);
     run.scanners.push_back({index, *all[i].address});
   }
@@ -117,7 +115,7 @@ void MainWindow::RecoverFw() {
                          : texts::kTextFirmwareCorrupted;
     image_.Release();
     recover_rows_.Bind(0, usb->key, false);
-    recover_rows_.WriteJobReport(0, update::JobReport::Final(text));
+    recover_rows_.WriteJobReport(0, engine::JobReport::Final(text));
     return;
   }
   recover_rows_.Bind(0, usb->key, true);

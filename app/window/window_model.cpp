@@ -7,7 +7,7 @@
 
 namespace refloq::window {
 
-WindowModel::WindowModel(ModelObserver& observer, update::UiStringLoader ui)
+WindowModel::WindowModel(ModelObserver& observer, engine::UiStringLoader ui)
     : observer_(observer), ui_(std::move(ui)) {}
 
 WindowModel::List& WindowModel::ListOf(int list) {
@@ -61,7 +61,7 @@ std::optional<TableRow> WindowModel::FindAddress(
 }
 
 std::string WindowModel::TextOf(const StatusCell& cell) const {
-  return update::StatusText(cell, ui_);
+  return engine::StatusText(cell, ui_);
 }
 
 std::string WindowModel::StatusText(int list, int row) const {

@@ -16,15 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run_events.h"
 #include "link/device_address.h"
-#include "update/job_host.h"
-#include "update/job_report.h"
 
 namespace refloq::window {
 
 // Column 1 of a row, as data: a string id (with numbers), a percentage,
 // or empty.
-using StatusCell = update::JobReport;
+using StatusCell = engine::JobReport;
 
 // Column 0 of a row of the string test mode, which names no scanner.
 inline constexpr std::string_view kStringTestRowText = "IP";
@@ -81,7 +80,7 @@ class ModelObserver {
 
 class WindowModel {
  public:
-  WindowModel(ModelObserver& observer, update::UiStringLoader ui);
+  WindowModel(ModelObserver& observer, engine::UiStringLoader ui);
   WindowModel(const WindowModel&) = delete;
   WindowModel& operator=(const WindowModel&) = delete;
 
@@ -146,7 +145,7 @@ class WindowModel {
   void ChangeControl(int id, Change change);
 
   ModelObserver& observer_;
-  const update::UiStringLoader ui_;
+  const engine::UiStringLoader ui_;
   mutable std::mutex mutex_;
   List device_;
   List update_;

@@ -8,37 +8,32 @@
 #include <memory>
 #include <string>
 
+#include "engine/engine_context.h"
+#include "engine/run_events.h"
 #include "firmware/firmware_image.h"
-#include "update/job_host.h"
-#include "update/step_sink.h"
 
-namespace refloq::platform {
-class ServiceControl;
-}
-namespace refloq::update {
-class ThreadLauncher;
-}
 
 namespace refloq::window {
 
 struct WindowServices {
   // LoadUiString.
-  update::UiStringLoader ui;
+  engine::UiStringLoader ui;
   // The program's "FileVersion" text, for the title.
   std::string version_text;
   // Read at the window's start: "EnableDowngrade" and "SHOW_ALL_STRING".
   std::function<std::int32_t()> enable_downgrade;
   std::function<std::uint16_t()> show_all_string;
   // Loads the image of "Update Start" (reading "LoadFW" and "FW_Ver"
-  // anew each time); false with one of the image's flags set.  The sink,
+  // anew each time); on failure the cause says whether it is missing or
+  // corrupted.  The sink,
   // when not null, sees the payload piece by piece as it is deciphered.
   std::function<firmware::FirmwareStatus(firmware::FirmwareImage&,
                                          firmware::PayloadPieceSink*)>
       load_firmware;
   // How workers start; null: std::thread.
-  update::ThreadLauncher* launcher = nullptr;
+  engine::ThreadLauncher* launcher = nullptr;
   // Where the jobs' step lines go (refloq-cli --trace); null: nowhere.
-  std::shared_ptr<update::StepSink> step_sink;
+  std::shared_ptr<engine::StepSink> step_sink;
 };
 
 // The running program's: its string table or language library, its

@@ -118,8 +118,8 @@ TEST(PasswordInput, CtrlCAtThePromptLeavesTheEchoOn) {
     (void)ReadPassword(io, password);
     _exit(0);  // the line came: not what the test sends
   }
-  ASSERT_TRUE(EchoIsOn(terminal));
-  // The prompt, then the echo turned off: now Ctrl-C.
+  // The pseudo terminal starts with its echo on; the child may have turned
+  // it off already.  The prompt, then the echo turned off: now Ctrl-C.
   std::string seen;
   while (seen.find("Password: ") == std::string::npos) {
     char bytes[64];
