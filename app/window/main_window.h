@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ class MainWindow {
   void MoveDown();
   void UpdateStart();
   void RecoverFw();
+  // Loads the image of "Update Start" into image_ (the package file or
+  // the program's own); on failure, with nothing held, the text of why:
+  // "FW File is Missing, ..." or "Firmware in ... is corrupted.".
+  std::optional<int> LoadJobImage();
 
   DialogView& view_;
   WindowServices services_;

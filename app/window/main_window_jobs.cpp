@@ -16,26 +16,30 @@ void MainWindow::OnUpdateStart() {
   RunCommand([this] { UpdateStart(); });
 }
 
-void MainWindow::UpdateStart() {
+std::optional<int> MainWindow::LoadJobImage() {
   // An image held from an earlier start stays alive for any worker still
-  // reading it (the environment holds a reference).
+  // reading it (the run holds a reference).
   image_.Release();
   image_ = firmware::FirmwareImage();
+  const firmware::FirmwareStatus loaded =
+      services_.load_firmware ? services_.load_firmware(image_, nullptr)
+                              : Fail(firmware::FirmwareCause::kMissing);
+  if (loaded) return std::nullopt;
+  image_.Release();
+  return loaded.cause() == firmware::FirmwareCause::kMissing
+             ? texts::kTextFwFileMissing
+             : texts::kTextFirmwareCorrupted;
+}
+
+void MainWindow::UpdateStart() {
   std::vector<TableRow> checked;
   for (const TableRow& row : model_.Rows(kIdUpdateTable)) {
     if (row.checked) checked.push_back(row);
   }
-  const firmware::FirmwareStatus loaded =
-      services_.load_firmware ? services_.load_firmware(image_, nullptr)
-                              : Fail(firmware::FirmwareCause::kMissing);
-  if (!loaded) {
-    const int text = loaded.cause() == firmware::FirmwareCause::kMissing
-                         ? texts::kTextFwFileMissing
-                         : texts::kTextFirmwareCorrupted;
+  if (const std::optional<int> failed = LoadJobImage()) {
     for (const TableRow& row : checked) {
-      model_.SetStatus(kIdUpdateTable, row.key, StatusCell::Text(text));
+      model_.SetStatus(kIdUpdateTable, row.key, StatusCell::Text(*failed));
     }
-    image_.Release();
     return;
   }
   if (checked.empty()) {
@@ -104,18 +108,9 @@ void MainWindow::RecoverFw() {
   }
   // The job sends the image "Update Start" would send (the package file
   // or the program's own), loaded as that loads it.
-  image_.Release();
-  image_ = firmware::FirmwareImage();
-  const firmware::FirmwareStatus loaded =
-      services_.load_firmware ? services_.load_firmware(image_, nullptr)
-                              : Fail(firmware::FirmwareCause::kMissing);
-  if (!loaded) {
-    const int text = loaded.cause() == firmware::FirmwareCause::kMissing
-                         ? texts::kTextFwFileMissing
-                         : texts::kTextFirmwareCorrupted;
-    image_.Release();
+  if (const std::optional<int> failed = LoadJobImage()) {
     recover_rows_.Bind(0, usb->key, false);
-    recover_rows_.WriteJobReport(0, engine::JobReport::Final(text));
+    recover_rows_.WriteJobReport(0, engine::JobReport::Final(*failed));
     return;
   }
   recover_rows_.Bind(0, usb->key, true);
