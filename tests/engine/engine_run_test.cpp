@@ -8,64 +8,27 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/scanner_state.h"
-#include "link/device_connection.h"
-#include "platform/clock.h"
 #include "sim/fleet.h"
 #include "sim/usb_front_end.h"
-#include "tests/sim/support/simulated_scanner.h"
+#include "tests/sim/support/simulated_fleet.h"
 #include "tests/update/support/scripted_service_control.h"
 #include "texts/string_ids.h"
 
 namespace refloq::engine::testing {
 namespace {
 
-std::string FleetAddress(int i) { return "127.0.0." + std::to_string(2 + i); }
-
-sim::ScannerSetup UpdatableScanner(int i) {
-  sim::ScannerSetup setup;
-  setup.address = FleetAddress(i);
-  setup.state.uuid_text =
-      sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
-  setup.state.downgrade_permission = 1;
-  setup.timeline = sim::UpdateTimelineOptions{};
-  return setup;
-}
-
-// Simulated scanners on 127.0.0.2, .3, ... at a port of this run's own,
-// which the process's link uses unless `own_port` keeps it to the fleet
-// (an engine then reaches it through its context's seams).
-class Fleet {
- public:
-  explicit Fleet(std::vector<sim::ScannerSetup> scanners,
-                 bool own_port = false) {
-    platform::Clock::SetScale(50.0);
-    sim::Scenario scenario;
-    scenario.port =
-        static_cast<std::uint16_t>(30000 + std::random_device{}() % 20000);
-    scenario.scanners = std::move(scanners);
-    std::string error;
-    EXPECT_TRUE(fleet_.Start(scenario, error)) << error;
-    port_number_ = scenario.port;
-    if (!own_port) port_.emplace(scenario.port);
-  }
-  std::uint16_t port() const { return port_number_; }
-  ~Fleet() { fleet_.Stop(); }
-  sim::DeviceEngine& engine(int i) {
-    return fleet_.engine(static_cast<std::size_t>(i));
-  }
-
- private:
-  sim::Fleet fleet_;
-  std::uint16_t port_number_ = 0;
-  std::optional<link::ScopedScannerTcpPort> port_;
-};
+using sim::testing::FleetAddress;
+using sim::testing::FleetPort;
+using sim::testing::UpdatableScanner;
+// Simulated scanners on 127.0.0.2, .3, ..., the process's link pointed at
+// them unless FleetPort::kOwn leaves them to an engine's context.
+using Fleet = sim::testing::SimulatedFleet;
 
 // Every event, by row, in the order it came.
 class EventLog final : public RunListener {
@@ -269,8 +232,8 @@ TEST(EngineRun, TwoEnginesKeepTheirOwnJobsEventsAndStepLines) {
 // engine's driver and none behind the other's, and the still-image
 // service stopped and put back through each engine's own service layer.
 TEST(EngineRun, TwoEnginesReachTheirScannersThroughTheirOwnSeams) {
-  Fleet fleet_a({UpdatableScanner(0)}, /*own_port=*/true);
-  Fleet fleet_b({UpdatableScanner(1)}, /*own_port=*/true);
+  Fleet fleet_a({UpdatableScanner(0)}, 50.0, FleetPort::kOwn);
+  Fleet fleet_b({UpdatableScanner(1)}, 50.0, FleetPort::kOwn);
   sim::DeviceEngine usb_scanner;
   sim::UsbFrontEnd usb_a;
   usb_a.Attach(0, &usb_scanner);

@@ -1,44 +1,23 @@
 #pragma once
-// Simulated network scanners for the CLI's tests: scanner i on
-// 127.0.0.(2 + i) at a port of this run's own (the link is pointed at it),
-// each optionally running an update timeline.
+// Simulated network scanners for the CLI's tests (the shared fleet, the
+// link pointed at it), with what the CLI's tests ask of them besides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "link/device_connection.h"
 #include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "sim/fleet.h"
 #include "tests/cli/support/package_file.h"
+#include "tests/sim/support/simulated_fleet.h"
 
 namespace refloq::cli::testing {
 
-inline std::string FleetAddress(int i) {
-  return "127.0.0." + std::to_string(2 + i);
-}
-
-// A scanner that passes the downgrade guard and goes through an update.
-inline sim::ScannerSetup UpdatableScanner(int i) {
-  sim::ScannerSetup setup;
-  setup.address = FleetAddress(i);
-  setup.state.uuid_text =
-      sim::NumberedUuidText(static_cast<std::uint32_t>(i + 1));
-  setup.state.downgrade_permission = 1;
-  setup.timeline = sim::UpdateTimelineOptions{};
-  return setup;
-}
-
-// `count` such scanners.
-inline std::vector<sim::ScannerSetup> UpdatableScanners(int count) {
-  std::vector<sim::ScannerSetup> setups;
-  for (int i = 0; i < count; ++i) setups.push_back(UpdatableScanner(i));
-  return setups;
-}
+using sim::testing::FleetAddress;
+using sim::testing::UpdatableScanner;
+using sim::testing::UpdatableScanners;
 
 // `update --package FILE [options] ADDRESS...` for scanners 0 to count-1.
 inline std::vector<std::string> FleetUpdateArgs(
@@ -62,23 +41,10 @@ class CliFleet {
   // scale: nothing waits for a time limit to pass; a gentle scale keeps a
   // slow connection (Wine, sanitizers, a loaded host) inside the limits.
   explicit CliFleet(std::vector<sim::ScannerSetup> scanners,
-                    double scale = 50.0) {
-    platform::Clock::SetScale(scale);
-    sim::Scenario scenario;
-    scenario.port =
-        static_cast<std::uint16_t>(30000 + std::random_device{}() % 20000);
-    scenario.scanners = std::move(scanners);
-    std::string error;
-    EXPECT_TRUE(fleet_.Start(scenario, error)) << error;
-    fleet_port_.emplace(scenario.port);
-  }
-  ~CliFleet() { fleet_.Stop(); }
-  CliFleet(const CliFleet&) = delete;
-  CliFleet& operator=(const CliFleet&) = delete;
+                    double scale = 50.0)
+      : fleet_(std::move(scanners), scale) {}
 
-  sim::DeviceEngine& engine(int i) {
-    return fleet_.engine(static_cast<std::size_t>(i));
-  }
+  sim::DeviceEngine& engine(int i) { return fleet_.engine(i); }
 
   // Scanner i's state once it has taken in the key of every unlock it was
   // sent (or that unlock's connection has ended), waiting at most 2 s of
@@ -106,8 +72,7 @@ class CliFleet {
   }
 
  private:
-  sim::Fleet fleet_;
-  std::optional<link::ScopedScannerTcpPort> fleet_port_;
+  sim::testing::SimulatedFleet fleet_;
 };
 
 }  // namespace refloq::cli::testing
