@@ -60,9 +60,9 @@ LinkCause LinkCauseOf(platform::SocketError error) {
 }
 
 std::uint16_t ScannerTcpPort() {
-  if (const platform::ThreadSeams* seams = platform::CurrentThreadSeams();
-      seams != nullptr && seams->scanner_tcp_port != 0) {
-    return seams->scanner_tcp_port;
+  if (const std::uint16_t own =
+          platform::ThreadSeam(&platform::ThreadSeams::scanner_tcp_port)) {
+    return own;
   }
   const std::uint16_t port = g_tcp_port.load(std::memory_order_relaxed);
   return port != 0 ? port : kScannerTcpPort;

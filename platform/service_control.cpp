@@ -12,9 +12,8 @@ std::atomic<ServiceControl*> g_layer{nullptr};
 }  // namespace
 
 ServiceControl& CurrentServiceControl() {
-  if (const ThreadSeams* seams = CurrentThreadSeams();
-      seams != nullptr && seams->service_control != nullptr) {
-    return *seams->service_control;
+  if (ServiceControl* own = ThreadSeam(&ThreadSeams::service_control)) {
+    return *own;
   }
   ServiceControl* layer = g_layer.load(std::memory_order_acquire);
   return layer != nullptr ? *layer : SystemServiceControl();

@@ -106,9 +106,9 @@ std::string ServiceStartMemoryPath() {
 }
 
 ServiceStartMemory& CurrentServiceStartMemory() {
-  if (const ThreadSeams* seams = CurrentThreadSeams();
-      seams != nullptr && seams->service_start_memory != nullptr) {
-    return *seams->service_start_memory;
+  if (ServiceStartMemory* own =
+          ThreadSeam(&ThreadSeams::service_start_memory)) {
+    return *own;
   }
   ServiceStartMemory* memory = g_memory.load(std::memory_order_acquire);
   return memory != nullptr ? *memory : SystemServiceStartMemory();

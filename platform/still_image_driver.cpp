@@ -17,9 +17,8 @@ std::atomic<std::uint32_t> g_identity{std::uint32_t{kDefaultScannerUsbVendorId}
 }  // namespace
 
 StillImageDriver& CurrentStillImageDriver() {
-  if (const ThreadSeams* seams = CurrentThreadSeams();
-      seams != nullptr && seams->still_image_driver != nullptr) {
-    return *seams->still_image_driver;
+  if (StillImageDriver* own = ThreadSeam(&ThreadSeams::still_image_driver)) {
+    return *own;
   }
   StillImageDriver* driver = g_driver.load(std::memory_order_acquire);
   return driver ? *driver : internal::DefaultStillImageDriver();

@@ -29,6 +29,14 @@ struct ThreadSeams {
 // The seams of the calling thread's innermost scope; null outside any.
 const ThreadSeams* CurrentThreadSeams();
 
+// One seam of the calling thread (`&ThreadSeams::service_control`, say):
+// its value in the innermost scope, or unset (null, 0) outside any.
+template <typename Seam>
+Seam ThreadSeam(Seam ThreadSeams::*seam) {
+  const ThreadSeams* seams = CurrentThreadSeams();
+  return seams != nullptr ? seams->*seam : Seam{};
+}
+
 class ThreadSeamsScope {
  public:
   // Null `seams` leaves the thread on the process's seams inside it.
