@@ -14,6 +14,7 @@
 #include "link/command_exchange.h"
 #include "link/control_pipe.h"
 #include "link/device_connection.h"
+#include "link/link_cause.h"
 #include "platform/clock.h"
 #include "protocol/command_catalogue.h"
 #include "protocol/command_routines.h"
@@ -100,7 +101,11 @@ TEST(TcpFrontEnd, StopSendsTheReplyQueuedBeforeIt) {
     link::CloseConnection(probe).Ignore();
     link::CleanupSockets(probe);
     if (!opened) {
-      EXPECT_EQ(opened.cause(), link::LinkCause::kRefused);
+      // A connect that meets the listener as it closes is refused, or
+      // taken into its queue and reset with it.
+      EXPECT_TRUE(opened.cause() == link::LinkCause::kRefused ||
+                  opened.cause() == link::LinkCause::kClosedByPeer)
+          << link::LinkCauseName(opened.cause());
       break;
     }
     std::this_thread::yield();
